@@ -1,0 +1,16 @@
+# A module library: its own copy of the framework, and nothing exported but the two entries.
+function(se_add_module_library target)
+  add_library(${target} SHARED ${ARGN})
+  target_link_libraries(${target} PRIVATE se_sdk2)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${MODULE_OUTPUT_DIR})
+  target_link_options(${target} PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/module_exports.map)
+  if(NOT MODHOST_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY SE_MODULE_LIBRARIES ${target})
+endfunction()

@@ -1,0 +1,166 @@
+// The audio-side object's side of the host interface: record, dispatch, pins and events.
+#include "se_sdk2/SEModule_base.h"
+
+#include <cstring>
+#include <new>
+
+#include "se_sdk2/se_contract.h"
+
+namespace {
+
+// One per library: each answer to MD_GET_PROCESS_INFO overwrites it for the asking object.
+ProcessRoutineInfo g_process_routine_info;
+
+intptr_t DispatcherEntry(ModuleHostRecord* record, int32_t opcode, int32_t index, int32_t value,
+                         void* ptr, float number) {
+    return static_cast<SEModule_base*>(record->object)->Dispatch(opcode, index, value, ptr, number);
+}
+
+void EventEntryPoint(void* object, HostEvent* event) {
+    static_cast<SEModule_base*>(object)->HandleEvent(event);
+}
+
+void ProcessNothingEntry(void*, int32_t, int32_t) {}
+
+}  // namespace
+
+ProcessRoutineRef se::ProcessNothing() { return ProcessRoutineRef{&ProcessNothingEntry, 0, 0}; }
+
+SEModule_base::SEModule_base(HostCallback callback, void* host_value)
+    : m_host_callback(callback),
+      m_record{},
+      m_host_sample_rate(44100.0f),
+      m_host_block_size(1024),
+      m_pins(nullptr),
+      m_process_routine(se::ProcessNothing()) {
+    m_record.magic = SE_MODULE_MAGIC;
+    m_record.version = 1;
+    m_record.host_value = host_value;
+    m_record.object = static_cast<SEModule_base*>(this);
+    m_record.dispatcher = &DispatcherEntry;
+    m_record.process = m_process_routine.entry;
+    m_record.event = &EventEntryPoint;
+}
+
+SEModule_base::~SEModule_base() { delete[] m_pins; }
+
+void SEModule_base::OnPinStatusChange(SEPin*) {}
+
+void SEModule_base::HandleEvent(HostEvent* e) {
+    SE_CHECK(e->time_stamp == SampleClock());
+    switch (e->event_type) {
+        case EV_PIN_STATUS:
+            GetPin(static_cast<int32_t>(e->ptr_value))->OnStatusChange(e->int_value);
+            break;
+        case EV_DATA:
+            OnDataEvent(e->time_stamp, e->int_value, e->short_value);
+            break;
+        case EV_CALL:
+            reinterpret_cast<void (*)(SEModule_base*)>(e->ptr_value)(this);
+            break;
+        default:
+            break;
+    }
+}
+
+intptr_t SEModule_base::Dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float number) {
+    switch (opcode) {
+        case MD_OPEN:
+            Open();
+            return 0;
+        case MD_CLOSE:
+            Close();
+            delete this;
+            return 1;
+        case MD_SET_SAMPLE_RATE:
+            SetSampleRate(number);
+            return 0;
+        case MD_SET_BLOCK_SIZE:
+            SetBlockSize(value);
+            return 0;
+        case MD_GET_PIN_PROPERTIES: {
+            const bool described = GetPinProperties(index, static_cast<SEPinProperties*>(ptr));
+            SE_CHECK((((SEPinProperties*)ptr)->flags & IO_PATCH_STORE) == 0 || (((SEPinProperties*)ptr)->flags & IO_PRIVATE) != 0 || ((SEPinProperties*)ptr)->direction == DR_OUT || ( ( (SEPinProperties*)ptr)->flags & IO_UI_COMMUNICATION) != 0);
+            return described ? 1 : 0;
+        }
+        case MD_REFUSED_7:
+        case MD_REFUSED_10:
+            SE_CHECK(false);
+            return 0;
+        case MD_RESET:
+            OnReset();
+            if (index > 0) OnResetWithIndex(index);
+            return 0;
+        case MD_HOST_REQUEST:
+            OnHostRequest(value, index, ptr);
+            return 0;
+        case MD_GET_PROCESS_INFO:
+            g_process_routine_info = ProcessRoutineInfo{1, static_cast<int32_t>(sizeof(ProcessRoutineRef)),
+                                                        &m_process_routine, 0};
+            return reinterpret_cast<intptr_t>(&g_process_routine_info);
+        default:
+            return 0;
+    }
+}
+
+void SEModule_base::Open() {
+    const int32_t pin_count = static_cast<int32_t>(CallHost(HC_GET_PIN_COUNT));
+    if (pin_count > 0) m_pins = new SEPin[pin_count];
+
+    SEPinProperties properties;
+    int32_t pin = 0;
+    int32_t description = 0;
+    auto audio_side = [](const SEPinProperties& p) {
+        return (p.flags & IO_UI_COMMUNICATION) == 0 || (p.flags & IO_AUDIO_SIDE) != 0;
+    };
+    for (;;) {
+        if (!ReadPinProperties(description, &properties)) break;
+        if (pin >= pin_count) break;
+        if (audio_side(properties)) {
+            m_pins[pin].Init(this, pin, properties.datatype, properties.variable_address);
+            ++pin;
+        }
+        ++description;
+    }
+
+    // The last description examined may stand for every further pin the host holds.
+    const bool last_described = ReadPinProperties(description - 1, &properties);
+    if (last_described && audio_side(properties) && (properties.flags & IO_REPEAT_LAST) != 0) {
+        for (; pin < pin_count; ++pin) m_pins[pin].Init(this, pin, properties.datatype, nullptr);
+    }
+}
+
+void SEModule_base::Close() {}
+void SEModule_base::SetSampleRate(float rate) { m_host_sample_rate = rate; }
+void SEModule_base::SetBlockSize(int32_t size) { m_host_block_size = size; }
+float SEModule_base::SampleRate() { return m_host_sample_rate; }
+int32_t SEModule_base::BlockSize() { return m_host_block_size; }
+bool SEModule_base::GetPinProperties(int32_t, SEPinProperties*) { return false; }
+void SEModule_base::OnReset() {}
+void SEModule_base::OnResetWithIndex(int32_t) {}
+void SEModule_base::OnDataEvent(int32_t, int32_t, int16_t) {}
+void SEModule_base::OnHostRequest(int32_t, int32_t, void*) {}
+
+intptr_t SEModule_base::CallHost(int32_t opcode, int32_t index, int32_t value, void* ptr, float number) {
+    if (m_host_callback == nullptr) return 0;
+    return m_host_callback(&m_record, opcode, index, value, ptr, number);
+}
+
+int32_t SEModule_base::SampleClock() { return static_cast<int32_t>(CallHost(HC_GET_SAMPLE_CLOCK)); }
+
+SEPin* SEModule_base::GetPin(int32_t index) {
+    SE_CHECK(m_pins != 0);
+    return &m_pins[index];
+}
+
+void SEModule_base::SetProcessRoutine(const ProcessRoutineRef& routine) {
+    if (se::SameRoutine(routine, m_process_routine)) return;
+    m_process_routine = routine;
+    m_record.process = routine.entry;
+    CallHost(HC_PROCESS_ROUTINE_CHANGED);
+}
+
+bool SEModule_base::ReadPinProperties(int32_t index, SEPinProperties* properties) {
+    std::memset(properties, 0, sizeof(SEPinProperties));
+    return GetPinProperties(index, properties);
+}

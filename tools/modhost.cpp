@@ -1,0 +1,20 @@
+// modhost: load, inspect and run module libraries without the real host.
+#include <iostream>
+
+#include "tools/commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "modhost - a headless host for the module libraries.\n"
+        "Loads a module library the way the synthesizer host does and shows or runs it."};
+    app.require_subcommand(1);
+    int exit_code = 0;
+    modhost::tool::AddInfoCommand(app, exit_code);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? 0 : modhost::tool::kExitBadInput;
+    }
+    return exit_code;
+}

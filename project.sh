@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The project's two jobs on a fresh Debian machine: `demo` renders the demo patch, `test`
+# runs every test (a Release build, then the sanitizer build). Both install what is missing.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+          libsndfile1-dev gnuplot-nox)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+install_missing() {
+    local missing=()
+    for package in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+build() {  # build FOLDER [cmake options...]
+    local folder=$1
+    shift
+    cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    cmake --build "$folder" -j "$JOBS"
+}
+
+demo() {
+    install_missing
+    build build
+    if [ -f patches/demo.json ] && ./build/modhost render --help >/dev/null 2>&1; then
+        mkdir -p out
+        ./build/modhost render patches/demo.json -o out/demo.wav --plot out/demo.png
+        echo "Demo rendered: $(pwd)/out/demo.wav and $(pwd)/out/demo.png"
+    else
+        for library in build/modules/*.so; do
+            ./build/modhost info "$library"
+            echo
+        done
+    fi
+}
+
+run_tests() {
+    install_missing
+    build build
+    ctest --test-dir build --output-on-failure -j "$JOBS"
+    build build-sanitize -DMODHOST_SANITIZE=ON
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
+}
+
+case "${1:-}" in
+    demo) demo ;;
+    test) run_tests ;;
+    *)
+        echo "usage: $0 demo|test" >&2
+        exit 2
+        ;;
+esac

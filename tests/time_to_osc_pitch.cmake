@@ -1,0 +1,1 @@
+modhost_add_test(time_to_osc_pitch_conversion_test tests/time_to_osc_pitch_conversion.cpp)

@@ -1,0 +1,46 @@
+// The one sample loop of the oscillator, instantiated per increment rule, shape and Phase input.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "mod_osc/numeric.h"
+
+namespace mod_osc {
+
+// A phase split into its whole cycles and its fraction in [0, 1).
+struct WrappedPhase {
+    double fraction;
+    int64_t cycles;
+};
+
+// A phase that is no longer finite restarts at 0 instead of staying lost for good.
+inline WrappedPhase Wrap(double phi) {
+    if (!std::isfinite(phi)) return {0.0, 0};
+    const double whole = std::floor(phi);
+    const double fraction = phi - whole;
+    // A phase a hair below a whole cycle rounds up to it; it is that next cycle's start.
+    if (fraction >= 1.0) return {0.0, SaturatedInt(whole) + 1};
+    return {fraction, SaturatedInt(whole)};
+}
+
+// Writes `count` samples of `shape` from phase `phase` on, stepping by `increment(i)` after
+// sample i, and returns the phase after the last step, wrapped into [0, 1). The shape's
+// static offsets are folded into the working value before the loop and taken out again
+// before the wrap, so they never reach the stored phase.
+template <class Increment, class Shape, class Phase>
+double RenderLoop(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
+                  int32_t count, double phase) {
+    constexpr double kUnits = Shape::kUnits;
+    const double fold = shape.Fold(phase_in);
+    double w = (phase + fold) * kUnits;
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = static_cast<float>(shape.Sample(w, phase_in, i));
+        w += increment(i) * kUnits;
+    }
+    const WrappedPhase wrapped = Wrap(w / kUnits - fold);
+    shape.Finish(wrapped.cycles);
+    return wrapped.fraction;
+}
+
+}  // namespace mod_osc

@@ -1,0 +1,185 @@
+// The waveforms that are pure functions of the position in the cycle.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "mod_osc/numeric.h"
+#include "mod_osc/phase_input.h"
+#include "mod_osc/shape_context.h"
+#include "mod_osc/tables.h"
+
+namespace mod_osc {
+
+// A shape whose Phase input shifts its position. The sample loop keeps the working phase
+// in the shape's own units (kUnits per cycle) with the quarter-cycle bias and a static
+// Phase folded in, so the per-sample work is the formula alone.
+template <class Formula>
+struct Offset : Formula, Stateless {
+    static constexpr double kUnits = Formula::kUnits;
+
+    explicit Offset(const ShapeContext& context) : Formula(context) {}
+
+    double Fold(const StaticPhase& phase) const { return Formula::kBias + phase.value; }
+    double Fold(const StreamingPhase&) const { return Formula::kBias; }
+
+    double Sample(double w, const StaticPhase&, int32_t) const { return Formula::At(w); }
+    double Sample(double w, const StreamingPhase& phase, int32_t i) const {
+        return Formula::At(w + kUnits * phase.At(i));
+    }
+};
+
+// Formulas in cycles, with f the fraction of the cycle.
+struct InCycles {
+    static constexpr double kUnits = 1.0;
+    static constexpr double kBias = 0.0;
+    explicit InCycles(const ShapeContext&) {}
+    static double Fraction(double x) { return x - std::floor(x); }
+};
+
+struct SineFormula {
+    static constexpr double kUnits = kSinePoints;
+    static constexpr double kBias = 0.0;
+    explicit SineFormula(const ShapeContext& context) : table(context.sine) {}
+    double At(double position) const { return SineAt(*table, position); }
+    const SineTable* table;
+};
+
+struct SinicFormula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) {
+        const double c = 0.5 - Fraction(x);
+        return (c * (0.5 - std::fabs(c))) * 8.0;
+    }
+};
+
+// Position in half cycles, a quarter cycle ahead; the parity of the half cycle picks
+// rising or falling without a branch.
+struct TriFormula {
+    static constexpr double kUnits = 2.0;
+    static constexpr double kBias = 0.25;
+    explicit TriFormula(const ShapeContext&) {}
+    static double At(double y) {
+        static constexpr double kFactor[2] = {1.0, -1.0};
+        static constexpr double kOffset[2] = {-0.5, 0.5};
+        const double whole = std::floor(y);
+        const int64_t parity = SaturatedInt(whole) & 1;
+        return (y - whole) * kFactor[parity] + kOffset[parity];
+    }
+};
+
+struct PeakFormula : TriFormula {
+    using TriFormula::TriFormula;
+    static double At(double y) {
+        const double t = TriFormula::At(y);
+        const double square = t * std::fabs(t);
+        return square + square;
+    }
+};
+
+struct DipFormula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) {
+        const double half = Fraction(x) - 0.5;
+        const double g = half + half;
+        return g * g - 0.5;
+    }
+};
+
+struct HumpFormula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) { return -DipFormula::At(x); }
+};
+
+struct SawFormula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) { return Fraction(x) - 0.5; }
+};
+
+// The Rip shapes bend the line by a square or a fourth power, formed by squaring.
+inline double SquareLessHalf(double v) { return v * v - 0.5; }
+inline double FourthPowerLessHalf(double v) {
+    const double square = v * v;
+    return square * square - 0.5;
+}
+
+struct RipSaw1Formula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) { return SquareLessHalf(Fraction(x)); }
+};
+
+struct RipSaw2Formula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) { return FourthPowerLessHalf(Fraction(x)); }
+};
+
+struct RampFormula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) { return 0.5 - Fraction(x); }
+};
+
+struct RipRamp1Formula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) { return SquareLessHalf(1.0 - Fraction(x)); }
+};
+
+struct RipRamp2Formula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) { return FourthPowerLessHalf(1.0 - Fraction(x)); }
+};
+
+struct SharkRFormula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) { return -RipSaw1Formula::At(x); }
+};
+
+struct SharkLFormula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) { return -RipRamp1Formula::At(x); }
+};
+
+// The exact sine, for when the table's interpolation error matters.
+struct PureSineFormula : InCycles {
+    using InCycles::InCycles;
+    static double At(double x) { return 0.5 * std::sin(2.0 * std::numbers::pi * Fraction(x)); }
+};
+
+using Sine = Offset<SineFormula>;
+using Sinic = Offset<SinicFormula>;
+using Tri = Offset<TriFormula>;
+using Peak = Offset<PeakFormula>;
+using Dip = Offset<DipFormula>;
+using Hump = Offset<HumpFormula>;
+using Saw = Offset<SawFormula>;
+using RipSaw1 = Offset<RipSaw1Formula>;
+using RipSaw2 = Offset<RipSaw2Formula>;
+using Ramp = Offset<RampFormula>;
+using RipRamp1 = Offset<RipRamp1Formula>;
+using RipRamp2 = Offset<RipRamp2Formula>;
+using SharkR = Offset<SharkRFormula>;
+using SharkL = Offset<SharkLFormula>;
+using PureSine = Offset<PureSineFormula>;
+
+// Shapes that read the working phase alone and take the Phase input as a parameter.
+struct Unshifted {
+    static constexpr double kUnits = 1.0;
+    template <class Phase>
+    double Fold(const Phase&) const { return 0.0; }
+};
+
+// +0.5 for the first w = 0.5 + 0.5 p of each cycle, its end included, else -0.5.
+inline double PulseLevel(double phi, float p) {
+    const double width = 0.5 + 0.5 * p;
+    return phi - std::floor(phi) <= width ? 0.5 : -0.5;
+}
+
+struct Pulse : Unshifted, Stateless {
+    explicit Pulse(const ShapeContext&) {}
+    template <class Phase>
+    double Sample(double phi, const Phase& phase, int32_t i) const {
+        return PulseLevel(phi, phase.At(i));
+    }
+};
+
+}  // namespace mod_osc

@@ -1,0 +1,42 @@
+// Builds the sine, exponential and power-of-two tables, in extended precision.
+#include "mod_osc/tables.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace mod_osc {
+
+namespace {
+
+long double SineTerm(int i) {
+    return 0.5L * std::sin(2.0L * std::numbers::pi_v<long double> * i / kSinePoints);
+}
+
+long double ExpTerm(int i, double oct_base) {
+    return std::exp2(static_cast<long double>(i) / kExpPoints) * oct_base;
+}
+
+}  // namespace
+
+// Each slope is the difference of the unrounded terms, so rounding errors do not pile up
+// along the table.
+void BuildSineTable(SineTable& table) {
+    for (int i = 0; i <= kSinePoints; ++i) {
+        const long double here = SineTerm(i);
+        table.point[i] = {static_cast<float>(SineTerm(i + 1) - here), static_cast<float>(here)};
+    }
+}
+
+void BuildPitchTables(PitchTables& tables, double oct_base) {
+    for (int j = 0; j <= -kPow2Lowest; ++j) {
+        tables.pow2[-kPow2Lowest + j] = std::ldexp(1.0f, j);
+        tables.pow2[-kPow2Lowest - j] = std::ldexp(1.0f, -j);
+    }
+    for (int i = 0; i <= kExpPoints; ++i) {
+        const long double here = ExpTerm(i, oct_base);
+        tables.exp[i] = {static_cast<float>(ExpTerm(i + 1, oct_base) - here),
+                         static_cast<float>(here)};
+    }
+}
+
+}  // namespace mod_osc

@@ -1,1 +1,2 @@
 modhost_add_test(time_to_osc_pitch_conversion_test tests/time_to_osc_pitch_conversion.cpp)
+modhost_add_test(time_to_osc_pitch_module_test tests/time_to_osc_pitch_module.cpp)

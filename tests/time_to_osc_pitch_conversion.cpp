@@ -8,6 +8,7 @@
 
 #include "time_to_osc_pitch/conversion_render.h"
 #include "time_to_osc_pitch/pitch_conversion.h"
+#include "tests/time_to_osc_pitch_cases.h"
 
 namespace {
 
@@ -22,46 +23,13 @@ constexpr auto kKhzMs = &Conversion<PitchScale::kKhz, TimeUnit::kMilliseconds>::
 constexpr auto kHzS = &Conversion<PitchScale::kHz, TimeUnit::kSeconds>::Apply;
 constexpr auto kHzMs = &Conversion<PitchScale::kHz, TimeUnit::kMilliseconds>::Apply;
 
-struct ConversionCase {
-    const char* what;
-    float (*convert)(float);
-    float time;
-    float pitch;
-};
-
-const ConversionCase kCases[] = {
-    {"Oct (s), 1 s", kOctS, 0.1f, -0.3781360f},
-    {"Khz (s), 1 s", kKhzS, 0.1f, 0.0001f},
-    {"Hz (s), 1 s", kHzS, 0.1f, 0.1f},
-    {"Oct (s), 1/440 s is 5 V", kOctS, 1.0f / 4400.0f, 0.5f},
-    {"Oct (ms), 1 ms", kOctMs, 0.1f, 0.6184425f},
-    {"Khz (ms), 1 ms", kKhzMs, 0.1f, 0.1f},
-    {"Hz (ms), 1 ms", kHzMs, 0.1f, 100.0f},
-    // The Oct guard: zero, negative and NaN times all read as 1e-8.
-    {"Oct (s), 0", kOctS, 0.0f, 1.9472137f},
-    {"Oct (s), -1", kOctS, -1.0f, 1.9472137f},
-    {"Oct (s), NaN", kOctS, std::numeric_limits<float>::quiet_NaN(), 1.9472137f},
-    {"Oct (ms), 0", kOctMs, 0.0f, 2.9437921f},
-    {"Oct (ms), -1", kOctMs, -1.0f, 2.9437921f},
-    {"Oct (ms), -0", kOctMs, -0.0f, 2.9437921f},
-    // Khz and Hz divide unguarded.
-    {"Khz (s), 0", kKhzS, 0.0f, std::numeric_limits<float>::infinity()},
-    {"Hz (ms), 0", kHzMs, 0.0f, std::numeric_limits<float>::infinity()},
-    {"Hz (s), -0", kHzS, -0.0f, -std::numeric_limits<float>::infinity()},
-    {"Khz (s), -1", kKhzS, -1.0f, -0.00001f},
-    {"Khz (ms), -1", kKhzMs, -1.0f, -0.01f},
-    {"Hz (s), -1", kHzS, -1.0f, -0.01f},
-    {"Hz (ms), -1", kHzMs, -1.0f, -10.0f},
-};
+// By pitch mode, then time mode, as the module's choice lists number them.
+constexpr float (*kByModes[3][2])(float) = {{kOctS, kOctMs}, {kKhzS, kKhzMs}, {kHzS, kHzMs}};
 
 TEST(TimeToOscPitchConversion, ValuesOverTableOfTimes) {
-    for (const ConversionCase& c : kCases) {
-        const float got = c.convert(c.time);
-        if (std::isinf(c.pitch)) {
-            EXPECT_EQ(got, c.pitch) << c.what;
-        } else {
-            EXPECT_NEAR(got, c.pitch, 1e-6 * std::fabs(c.pitch)) << c.what;
-        }
+    for (const auto& c : time_to_osc_pitch_cases::kCases) {
+        const float got = kByModes[c.pitch_mode][c.time_mode](c.time);
+        EXPECT_TRUE(time_to_osc_pitch_cases::PitchMatches(got, c.pitch)) << c.what << ": " << got;
     }
 }
 

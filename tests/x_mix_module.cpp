@@ -5,11 +5,11 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/instance.h"
+#include "tests/x_mix_time_to_osc_pitch_host.h"
 
 namespace {
 
@@ -25,16 +25,14 @@ constexpr int16_t kPeak1 = 2;
 constexpr int16_t kOff = 5;
 
 constexpr int32_t kBlock = 64;
-constexpr float kGuard = 12345.0f;
+using module_test::kGuard;
 
 class XMixModule : public ::testing::Test {
 protected:
-    void SetUp() override {
-        library_ = modhost::ModuleLibrary::Load(std::string(MODHOST_MODULE_DIR) + "/x_mix.so");
-        host_ = std::make_unique<modhost::Instance>(library_);
-        host_->SetSampleRate(48000.0f);
-        host_->SetBlockSize(kBlock);
-        host_->Open();
+    void SetUp() override { Reopen(); }
+    void Reopen() {
+        module_ = std::make_unique<module_test::ModuleHost>("x_mix.so", kOut, kBlock);
+        host_ = &module_->Host();
     }
 
     // Static inputs and modes, delivered as the host does after opening.
@@ -49,40 +47,23 @@ protected:
     }
 
     void Notify(int32_t pin, int32_t status = PS_CHANGED_ONCE) { host_->SendStatus(pin, status); }
-
-    std::vector<float> RunBlock() {
-        host_->StartBlock();
-        std::fill_n(host_->Buffer(kOut), kBlock, kGuard);
-        host_->Process(kBlock);
-        return Out();
-    }
-
-    std::vector<float> Out() { return {host_->Buffer(kOut), host_->Buffer(kOut) + kBlock}; }
-
-    // The output status reports since the log was last cleared, as (status, time stamp).
-    std::vector<std::pair<int32_t, intptr_t>> OutStatusReports() const {
-        std::vector<std::pair<int32_t, intptr_t>> reports;
-        for (const modhost::HostCall& call : host_->Calls())
-            if (call.opcode == HC_SET_PIN_STATUS && call.index == kOut) reports.emplace_back(call.value, call.ptr);
-        return reports;
-    }
-
+    std::vector<float> RunBlock() { return module_->RunBlock(); }
+    std::vector<float> Out() { return module_->Out(); }
+    std::vector<std::pair<int32_t, intptr_t>> OutStatusReports() const { return module_->OutStatusReports(); }
     int RoutineChanges() const { return host_->Count(HC_PROCESS_ROUTINE_CHANGED); }
     int SleepRequests() const { return host_->Count(HC_SLEEP); }
 
-    std::shared_ptr<modhost::ModuleLibrary> library_;
-    std::unique_ptr<modhost::Instance> host_;
+    std::unique_ptr<module_test::ModuleHost> module_;
+    modhost::Instance* host_ = nullptr;
 };
 
 TEST_F(XMixModule, DescribesItselfAndItsPins) {
-    const modhost::ModuleDescription& d = library_->Description();
+    const modhost::ModuleDescription& d = module_->Description();
     EXPECT_EQ(d.name, "ZR_X_Mix");
     EXPECT_EQ(d.unique_id, "X_Mix_ZR2004");
     EXPECT_EQ(d.flags, 2230);
 
-    std::vector<std::string> lines;
-    std::istringstream text(d.description);
-    for (std::string line; std::getline(text, line, '\n');) lines.push_back(line);
+    const std::vector<std::string> lines = module_test::Lines(d.description);
     ASSERT_GE(lines.size(), 13u);
     EXPECT_EQ(lines[0], "X-Mix : Signal Cross Mixing");
     EXPECT_EQ(lines[1].rfind("Ver:2.0", 0), 0u);
@@ -100,34 +81,15 @@ TEST_F(XMixModule, DescribesItselfAndItsPins) {
     EXPECT_FALSE(lines[12].empty());
     EXPECT_NE(d.description.back(), '\n');
 
-    struct Expected {
-        const char* name;
-        int32_t direction;
-        int32_t datatype;
-        std::optional<std::string> default_value;
-        std::optional<std::string> extra;
-    };
-    const Expected expected[] = {
-        {"Signal_A", DR_IN, DT_FSAMPLE, "0", std::nullopt},
-        {"Signal_B", DR_IN, DT_FSAMPLE, "0", std::nullopt},
-        {"Mix +/-5", DR_IN, DT_FSAMPLE, "0.00", "5,-5,5,-5"},
-        {"Out", DR_OUT, DT_FSAMPLE, std::nullopt, std::nullopt},
-        {"Mix Mode", DR_IN, DT_ENUM, "0", "Balanced,Analogue,Peak1,Peak2,Peak3,OFF"},
-        {"Active", DR_IN, DT_ENUM, "1", "OFF,ON"},
-    };
-    // The host reads descriptions until the module refuses one: index 6 must be refused.
-    const std::vector<modhost::PinDescription>& pins = host_->Pins();
-    ASSERT_EQ(pins.size(), std::size(expected));
-    for (size_t i = 0; i < pins.size(); ++i) {
-        EXPECT_EQ(pins[i].name, expected[i].name);
-        EXPECT_EQ(pins[i].pin_number, static_cast<int32_t>(i));
-        EXPECT_EQ(pins[i].direction, expected[i].direction) << pins[i].name;
-        EXPECT_EQ(pins[i].datatype, expected[i].datatype) << pins[i].name;
-        EXPECT_EQ(pins[i].default_value, expected[i].default_value) << pins[i].name;
-        EXPECT_EQ(pins[i].datatype_extra, expected[i].extra) << pins[i].name;
-        EXPECT_EQ(pins[i].flags, 0) << pins[i].name;
-        EXPECT_NE(pins[i].variable_address, nullptr) << pins[i].name;
-    }
+    module_test::ExpectPins(host_->Pins(),
+                            {
+                                {"Signal_A", DR_IN, DT_FSAMPLE, "0", std::nullopt},
+                                {"Signal_B", DR_IN, DT_FSAMPLE, "0", std::nullopt},
+                                {"Mix +/-5", DR_IN, DT_FSAMPLE, "0.00", "5,-5,5,-5"},
+                                {"Out", DR_OUT, DT_FSAMPLE, std::nullopt, std::nullopt},
+                                {"Mix Mode", DR_IN, DT_ENUM, "0", "Balanced,Analogue,Peak1,Peak2,Peak3,OFF"},
+                                {"Active", DR_IN, DT_ENUM, "1", "OFF,ON"},
+                            });
 }
 
 TEST_F(XMixModule, EveryLawAtTheEndsCentreAndHalfway) {
@@ -157,7 +119,7 @@ TEST_F(XMixModule, EveryLawAtTheEndsCentreAndHalfway) {
         {0, 1.0f, 0.5f, 0.25f, 0.125f},
     };
     for (const Case& c : cases) {
-        SetUp();
+        Reopen();
         Start(c.mode, c.a, c.b, c.mix);
         const std::vector<float> out = RunBlock();
         const std::string where = "mode " + std::to_string(c.mode) + " mix " + std::to_string(c.mix);
@@ -200,7 +162,7 @@ TEST_F(XMixModule, BadSamplesWriteNothingOutsideTheCall) {
     const float inf = std::numeric_limits<float>::infinity();
     for (int16_t mode = 0; mode <= kOff; ++mode) {
         for (int32_t mix_status : {PS_CHANGED_ONCE, PS_STREAMING}) {
-            SetUp();
+            Reopen();
             Start(mode, nan, inf, 0.0f);
             float* mix = host_->Buffer(kMix);
             for (int32_t i = 0; i < kBlock; ++i) mix[i] = i % 3 == 0 ? nan : i % 3 == 1 ? inf : -inf;
@@ -281,7 +243,7 @@ TEST_F(XMixModule, StaticInputsMixForOneBlockThenSleepOnEveryCall) {
 
 TEST_F(XMixModule, AnyStreamingInputStreamsTheOutputWithoutSleep) {
     for (int32_t pin : {kSignalA, kSignalB, kMix}) {
-        SetUp();
+        Reopen();
         Start(kBalanced, 0.5f, 0.5f, 0.0f);
         host_->ClearCalls();
         Notify(pin, PS_STREAMING);

@@ -35,7 +35,8 @@ struct AnalogueLaw {
 struct Peak1Law {
     static Gains Compute(float m) {
         const double t = 2.0 * static_cast<double>(m);
-        return std::signbit(m) ? Gains{1.0, 1.0 + t} : Gains{1.0 - t, 1.0};
+        const bool toward_a = std::signbit(m);
+        return {toward_a ? 1.0 : 1.0 - t, toward_a ? 1.0 + t : 1.0};
     }
 };
 
@@ -43,7 +44,8 @@ struct Peak1Law {
 struct Peak2Law {
     static Gains Compute(float m) {
         const double t = 2.0 * static_cast<double>(m);
-        return std::signbit(m) ? Gains{1.0, (1.0 + t) * (1.0 + t)} : Gains{(1.0 - t) * (1.0 - t), 1.0};
+        const bool toward_a = std::signbit(m);
+        return {toward_a ? 1.0 : (1.0 - t) * (1.0 - t), toward_a ? (1.0 + t) * (1.0 + t) : 1.0};
     }
 };
 
@@ -52,7 +54,8 @@ struct Peak3Law {
     static Gains Compute(float m) {
         const double t = 2.0 * static_cast<double>(m);
         const double falling = 1.0 - t * t;
-        return std::signbit(m) ? Gains{1.0, falling} : Gains{falling, 1.0};
+        const bool toward_a = std::signbit(m);
+        return {toward_a ? 1.0 : falling, toward_a ? falling : 1.0};
     }
 };
 

@@ -1,0 +1,1 @@
+modhost_add_benchmark(time_to_osc_pitch_bench bench/time_to_osc_pitch_bench.cpp)

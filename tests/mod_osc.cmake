@@ -1,0 +1,4 @@
+# The modulation oscillator: its kernels directly, the module through the host library.
+modhost_add_test(mod_osc_kernels_test tests/mod_osc_kernels.cpp)
+target_link_libraries(mod_osc_kernels_test PRIVATE mod_osc_kernels)
+modhost_add_test(mod_osc_module_test tests/mod_osc_module.cpp)

@@ -1,0 +1,312 @@
+// The oscillator's kernels on their own: tables, octave rule, shapes, generator, edge test.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "mod_osc/increments.h"
+#include "mod_osc/numeric.h"
+#include "mod_osc/random.h"
+#include "mod_osc/render_loop.h"
+#include "mod_osc/shapes.h"
+#include "mod_osc/stateful_shapes.h"
+#include "mod_osc/sync_edge.h"
+#include "mod_osc/tables.h"
+
+namespace mod_osc {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const SineTable& Sine44k() {
+    static const SineTable table = [] {
+        SineTable t;
+        BuildSineTable(t);
+        return t;
+    }();
+    return table;
+}
+
+PitchTables PitchTablesAt(double rate) {
+    PitchTables t;
+    BuildPitchTables(t, 13.75 / rate);
+    return t;
+}
+
+TEST(OscTables, SineTableHoldsHalfASineWithSlopesToTheNextPoint) {
+    const SineTable& t = Sine44k();
+    EXPECT_EQ(t.point[0].value, 0.0f);
+    EXPECT_EQ(t.point[128].value, 0.5f);
+    EXPECT_EQ(t.point[384].value, -0.5f);
+    EXPECT_NEAR(t.point[64].value, 0.353553, 1e-6);
+    for (int i = 0; i < kSinePoints; ++i)
+        ASSERT_NEAR(t.point[i].slope, t.point[i + 1].value - t.point[i].value, 1e-7) << i;
+}
+
+TEST(OscTables, SineLookupInterpolatesAndWrapsAnyPosition) {
+    const SineTable& t = Sine44k();
+    EXPECT_DOUBLE_EQ(SineAt(t, 256.5), t.point[256].value + 0.5 * t.point[256].slope);
+    EXPECT_DOUBLE_EQ(SineAt(t, -256.0), SineAt(t, 256.0));
+    EXPECT_DOUBLE_EQ(SineAt(t, 512.0 * 7 + 100.25), SineAt(t, 100.25));
+    for (double x : {kNaN, kInf, -kInf, 1e300}) {
+        const double v = SineAt(t, x);  // defined, inside the table: the value is not
+        EXPECT_TRUE(std::isnan(v) || std::fabs(v) <= 0.5) << x;
+    }
+}
+
+TEST(OscTables, PowersOfTwoAreExactAndTheExpTableStartsAtTheZeroVoltIncrement) {
+    const PitchTables t = PitchTablesAt(44100.0);
+    for (int k = 0; k < kPow2Count; ++k) EXPECT_EQ(t.pow2[k], std::ldexp(1.0f, k - 30)) << k;
+    EXPECT_EQ(t.exp[0].value, static_cast<float>(13.75 / 44100.0));
+    EXPECT_NEAR(t.exp[256].value, 2.0 * 13.75 / 44100.0, 1e-10);
+}
+
+TEST(OscOctaveRule, FiveVoltsIs440HzByEitherRounding) {
+    const PitchTables t = PitchTablesAt(44100.0);
+    EXPECT_NEAR(OctaveIncrementFloor(t, 0.5f), 440.0 / 44100.0, 1e-9);
+    EXPECT_NEAR(OctaveIncrementNearest(t, 0.5f), 440.0 / 44100.0, 1e-9);
+}
+
+TEST(OscOctaveRule, FloorAndNearestStepsMeetTheSameCurve) {
+    const PitchTables t = PitchTablesAt(48000.0);
+    // x = 2.7 steps: floor takes step 2 + 0.7, nearest step 3 - 0.3.
+    const float v = static_cast<float>(2.7 / 2560.0);
+    const double x = static_cast<double>(v) * 2560.0;
+    const double exact = 13.75 * std::exp2(x / 256.0) / 48000.0;
+    EXPECT_NEAR(OctaveIncrementFloor(t, v), (x - 2.0) * t.exp[2].slope + t.exp[2].value, 1e-15);
+    EXPECT_NEAR(OctaveIncrementNearest(t, v), (x - 3.0) * t.exp[3].slope + t.exp[3].value, 1e-15);
+    // Within the table's interpolation error, which grows where nearest extrapolates.
+    EXPECT_NEAR(OctaveIncrementFloor(t, v), exact, exact * 5e-6);
+    EXPECT_NEAR(OctaveIncrementNearest(t, v), exact, exact * 5e-6);
+    // -0.001 is x = -2.56: nearest step -3, entry 253 of the octave below.
+    const double below = (-2.56 + 3.0) * t.exp[253].slope + t.exp[253].value;
+    EXPECT_NEAR(OctaveIncrementNearest(t, -0.001f), below * 0.5, 1e-12);
+    EXPECT_NEAR(OctaveIncrementFloor(t, -0.001f), below * 0.5, 1e-12);
+}
+
+TEST(OscOctaveRule, FollowsOneVoltPerOctaveAcrossTheWholeRange) {
+    const PitchTables t = PitchTablesAt(48000.0);
+    for (double volts = -30.0; volts < 31.0; volts += 0.37) {
+        const float v = static_cast<float>(volts / 10.0);
+        const double exact = 13.75 * std::exp2(v * 10.0) / 48000.0;
+        ASSERT_NEAR(OctaveIncrementFloor(t, v), exact, exact * 5e-6) << volts;
+        ASSERT_NEAR(OctaveIncrementNearest(t, v), exact, exact * 5e-6) << volts;
+    }
+}
+
+TEST(OscOctaveRule, PitchesOutsideTheRangeHoldAtItsEnds) {
+    const PitchTables t = PitchTablesAt(48000.0);
+    const double top = 13.75 * std::exp2(31.0) / 48000.0;
+    const double bottom = 13.75 * std::exp2(-30.0) / 48000.0;
+    for (auto rule : {&OctaveIncrementFloor, &OctaveIncrementNearest}) {
+        EXPECT_NEAR(rule(t, 4.0f), top, top * 1e-6);
+        EXPECT_NEAR(rule(t, 1e30f), top, top * 1e-6);
+        EXPECT_NEAR(rule(t, std::numeric_limits<float>::infinity()), top, top * 1e-6);
+        EXPECT_NEAR(rule(t, -4.0f), bottom, bottom * 1e-6);
+        EXPECT_NEAR(rule(t, -std::numeric_limits<float>::infinity()), bottom, bottom * 1e-6);
+        EXPECT_NEAR(rule(t, std::numeric_limits<float>::quiet_NaN()), bottom, bottom * 1e-6);
+    }
+}
+
+TEST(OscNumeric, RoundingToNearestIgnoresTheThreadsRoundingMode) {
+    const int saved = std::fegetround();
+    for (int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+        std::fesetround(mode);
+        EXPECT_EQ(RoundHalfEven(2.5), 2.0);
+        EXPECT_EQ(RoundHalfEven(3.5), 4.0);
+        EXPECT_EQ(RoundHalfEven(-2.5), -2.0);
+        EXPECT_EQ(RoundHalfEven(-2.56), -3.0);
+        EXPECT_EQ(RoundHalfEven(2.7), 3.0);
+    }
+    std::fesetround(saved);
+}
+
+TEST(OscNumeric, IntegerPartsAreDefinedForEveryDouble) {
+    EXPECT_EQ(FloorToInt(-0.25), -1);
+    EXPECT_EQ(FloorToInt(3.99), 3);
+    EXPECT_EQ(FloorToInt(kNaN), static_cast<int64_t>(-kFloorLimit));
+    EXPECT_EQ(FloorToInt(kInf), static_cast<int64_t>(kFloorLimit));
+    EXPECT_EQ(FloorToInt(-1e300), static_cast<int64_t>(-kFloorLimit));
+}
+
+TEST(OscWrap, KeepsTheFractionAndRestartsALostPhaseAtZero) {
+    EXPECT_DOUBLE_EQ(Wrap(1.2).fraction, 1.2 - 1.0);
+    EXPECT_EQ(Wrap(1.2).cycles, 1);
+    EXPECT_EQ(Wrap(-1.1).cycles, -2);
+    EXPECT_NEAR(Wrap(-1.1).fraction, 0.9, 1e-15);
+    // Just below a whole cycle the fraction would round to 1.0: it is the next cycle's start.
+    EXPECT_EQ(Wrap(-1e-20).fraction, 0.0);
+    EXPECT_EQ(Wrap(-1e-20).cycles, 0);
+    for (double lost : {kNaN, kInf, -kInf}) {
+        EXPECT_EQ(Wrap(lost).fraction, 0.0);
+        EXPECT_EQ(Wrap(lost).cycles, 0);
+    }
+}
+
+// One sample of a shape at position x, through the sample loop with static Phase p.
+template <class Shape>
+double ShapeAt(double x, float p = 0.0f) {
+    ShapeContext context;
+    context.sine = &Sine44k();
+    Shape shape(context);
+    float out = 0.0f;
+    RenderLoop(BlockIncrement{0.0}, shape, StaticPhase{p}, &out, 1, x);
+    return out;
+}
+
+template <class Shape>
+double ShapeAtStreaming(double x, float p) {
+    ShapeContext context;
+    context.sine = &Sine44k();
+    Shape shape(context);
+    float out = 0.0f;
+    RenderLoop(BlockIncrement{0.0}, shape, StreamingPhase{&p}, &out, 1, x);
+    return out;
+}
+
+struct PositionCase {
+    const char* name;
+    double (*at)(double, float);
+    double (*streaming)(double, float);
+    double expected[5];  // at x = 0, 1/8, 1/4, 1/2, 3/4
+};
+
+#define SHAPE(S) #S, &ShapeAt<S>, &ShapeAtStreaming<S>
+
+const PositionCase kPositions[] = {
+    {SHAPE(Sinic), {0, 0.375, 0.5, 0, -0.5}},
+    {SHAPE(Tri), {0, 0.25, 0.5, 0, -0.5}},
+    {SHAPE(Peak), {0, 0.125, 0.5, 0, -0.5}},
+    {SHAPE(Dip), {0.5, 0.0625, -0.25, -0.5, -0.25}},
+    {SHAPE(Hump), {-0.5, -0.0625, 0.25, 0.5, 0.25}},
+    {SHAPE(Saw), {-0.5, -0.375, -0.25, 0, 0.25}},
+    {SHAPE(RipSaw1), {-0.5, -0.484375, -0.4375, -0.25, 0.0625}},
+    {SHAPE(RipSaw2), {-0.5, -0.499755859375, -0.49609375, -0.4375, -0.18359375}},
+    {SHAPE(Ramp), {0.5, 0.375, 0.25, 0, -0.25}},
+    {SHAPE(RipRamp1), {0.5, 0.265625, 0.0625, -0.25, -0.4375}},
+    {SHAPE(RipRamp2), {0.5, 0.086181640625, -0.18359375, -0.4375, -0.49609375}},
+    {SHAPE(SharkR), {0.5, 0.484375, 0.4375, 0.25, -0.0625}},
+    {SHAPE(SharkL), {-0.5, -0.265625, -0.0625, 0.25, 0.4375}},
+    {SHAPE(PureSine), {0, 0.35355339059327373, 0.5, 0, -0.5}},
+};
+
+TEST(OscShapes, ValuesAtTheTablePositions) {
+    const double xs[5] = {0.0, 0.125, 0.25, 0.5, 0.75};
+    for (const PositionCase& c : kPositions) {
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_NEAR(c.at(xs[k], 0.0f), c.expected[k], 1e-7) << c.name << " at x = " << xs[k];
+            // The same position reached through the Phase input, static or streaming.
+            EXPECT_NEAR(c.at(0.0, static_cast<float>(xs[k])), c.expected[k], 1e-7) << c.name;
+            EXPECT_NEAR(c.streaming(0.0, static_cast<float>(xs[k])), c.expected[k], 1e-7) << c.name;
+        }
+    }
+}
+
+TEST(OscShapes, SineReadsTheTableAtItsPoints) {
+    const SineTable& t = Sine44k();
+    EXPECT_EQ(ShapeAt<Sine>(0.0), 0.0);
+    EXPECT_EQ(ShapeAt<Sine>(0.125), t.point[64].value);
+    EXPECT_EQ(ShapeAt<Sine>(0.25), 0.5);
+    EXPECT_EQ(ShapeAt<Sine>(0.5), t.point[256].value);
+    EXPECT_EQ(ShapeAt<Sine>(0.75), -0.5);
+    EXPECT_FLOAT_EQ(ShapeAt<Sine>(0.5 + 1.0 / 1024), t.point[256].value + 0.5f * t.point[256].slope);
+}
+
+TEST(OscShapes, PositionsACycleApartAgreeAlsoBelowZero) {
+    for (const PositionCase& c : kPositions) {
+        EXPECT_NEAR(c.at(-0.25, 0.0f), c.at(0.75, 0.0f), 1e-7) << c.name;
+        EXPECT_NEAR(c.at(1.75, 0.0f), c.at(0.75, 0.0f), 1e-7) << c.name;
+        // A whole cycle of Phase input is no shift at all.
+        EXPECT_NEAR(c.at(0.3, 1.0f), c.at(0.3, 0.0f), 1e-7) << c.name;
+        EXPECT_NEAR(c.at(0.3, -1.0f), c.at(0.3, 0.0f), 1e-7) << c.name;
+    }
+    EXPECT_NEAR(ShapeAt<Tri>(-0.1), -0.2, 1e-7);
+    EXPECT_NEAR(ShapeAt<Tri>(0.9), -0.2, 1e-7);
+}
+
+TEST(OscShapes, PulseWidthComesFromThePhaseInput) {
+    struct Case {
+        double phi;
+        float p;
+        double expected;
+    } cases[] = {
+        {0.5, 0.0f, 0.5},   {0.5000001, 0.0f, -0.5}, {0.0, 0.0f, 0.5},     {0.74, 0.5f, 0.5},
+        {0.76, 0.5f, -0.5}, {0.99, 1.0f, 0.5},       {0.0, -1.0f, 0.5},    {0.01, -1.0f, -0.5},
+        {0.0, -1.5f, -0.5}, {0.99, 3.0f, 0.5},       {1.25, 0.0f, 0.5},    {-0.25, 0.0f, -0.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShapeAt<Pulse>(c.phi, c.p), c.expected) << c.phi << " " << c.p;
+        EXPECT_EQ(ShapeAtStreaming<Pulse>(c.phi, c.p), c.expected) << c.phi << " " << c.p;
+    }
+}
+
+TEST(OscRenderLoop, StepsAfterEachSampleAndWrapsOnce) {
+    ShapeContext context;
+    Saw saw(context);
+    float out[4];
+    const double up = RenderLoop(BlockIncrement{0.3}, saw, StaticPhase{0.0f}, out, 4, 0.0);
+    EXPECT_NEAR(up, 0.2, 1e-12);
+    const std::vector<float> rising(out, out + 4);
+    EXPECT_NEAR(rising[0], -0.5, 1e-7);
+    EXPECT_NEAR(rising[1], -0.2, 1e-7);
+    EXPECT_NEAR(rising[2], 0.1, 1e-7);
+    EXPECT_NEAR(rising[3], 0.4, 1e-7);
+    const double down = RenderLoop(BlockIncrement{-0.3}, saw, StaticPhase{0.0f}, out, 4, 0.1);
+    EXPECT_NEAR(down, 0.9, 1e-12);
+    EXPECT_NEAR(out[0], -0.4, 1e-7);
+    EXPECT_NEAR(out[1], 0.3, 1e-7);
+    EXPECT_NEAR(out[2], 0.0, 1e-7);
+    EXPECT_NEAR(out[3], -0.3, 1e-7);
+}
+
+TEST(OscRenderLoop, AStaticPhaseNeverReachesTheStoredPhase) {
+    ShapeContext context;
+    context.sine = &Sine44k();
+    for (float p : {0.0f, 0.37f, -0.8f}) {
+        Sine sine(context);
+        Tri tri(context);
+        float out[16];
+        EXPECT_NEAR(RenderLoop(BlockIncrement{0.07}, sine, StaticPhase{p}, out, 16, 0.4), 0.52, 1e-12) << p;
+        EXPECT_NEAR(RenderLoop(BlockIncrement{0.07}, tri, StaticPhase{p}, out, 16, 0.4), 0.52, 1e-12) << p;
+    }
+}
+
+TEST(OscGenerator, FirstThreeDrawsFromTheOpeningSeed) {
+    uint32_t state = kSeedAtOpen;
+    EXPECT_EQ(Draw(state), -285764591 * 0x1p-32);
+    EXPECT_EQ(Draw(state), -1701392656 * 0x1p-32);
+    EXPECT_EQ(Draw(state), -69862629 * 0x1p-32);
+}
+
+TEST(OscSyncEdge, HighIsJudgedOnTheBitPattern) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float sample;
+        bool high;
+    } cases[] = {
+        {0.0f, false},  {-0.0f, false}, {-1.0f, false}, {1e-45f, true},  {0.5f, true},
+        {std::numeric_limits<float>::infinity(), true}, {-std::numeric_limits<float>::infinity(), false},
+        {nan, !std::signbit(nan)},      {-nan, std::signbit(nan)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SyncHigh(c.sample), c.high) << c.sample;
+    EXPECT_TRUE(RisingEdge(-0.0f, 1.0f));
+    EXPECT_FALSE(RisingEdge(-1.0f, 0.0f));
+    EXPECT_FALSE(RisingEdge(0.5f, 1.0f));
+}
+
+TEST(OscSyncEdge, RestartPhaseRunsTheCrossedFractionOfOneIncrement) {
+    EXPECT_NEAR(RestartPhase(0.1, -1.0f, 1.0f), 0.05, 1e-8);
+    EXPECT_NEAR(RestartPhase(0.1, 0.0f, 1.0f), 0.1, 1e-8);
+    EXPECT_NEAR(RestartPhase(0.1, -3.0f, 1.0f), 0.025, 1e-8);
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(RestartPhase(0.1, -inf, 1.0f), 0.0);
+    EXPECT_EQ(RestartPhase(0.1, -1.0f, inf), 0.0);
+    EXPECT_EQ(RestartPhase(1e300, -1.0f, 1.0f), 0.0);
+}
+
+}  // namespace
+}  // namespace mod_osc

@@ -105,6 +105,10 @@ intptr_t SEModule_base::Dispatch(int32_t opcode, int32_t index, int32_t value, v
 
 void SEModule_base::Open() {
     const int32_t pin_count = static_cast<int32_t>(CallHost(HC_GET_PIN_COUNT));
+    // A host may open an object again (to hand it a new block size): the pins of the
+    // earlier open are rebuilt, not leaked.
+    delete[] m_pins;
+    m_pins = nullptr;
     if (pin_count > 0) m_pins = new SEPin[pin_count];
 
     SEPinProperties properties;

@@ -1,0 +1,37 @@
+// Driving an instance wrongly is refused with a LoadError before it reaches the module.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "host/instance.h"
+
+namespace {
+
+using modhost::Instance;
+
+TEST(InstanceMisuse, IsRefusedBeforeTheModuleSeesIt) {
+    const auto library = modhost::ModuleLibrary::Load(std::string(MODHOST_MODULE_DIR) + "/unit_delay.so");
+    Instance instance(library);
+    EXPECT_THROW(instance.SetBlockSize(0), modhost::LoadError);
+    instance.SetBlockSize(8);
+    instance.Open();
+    const std::pair<const char*, std::function<void()>> misuses[] = {
+        {"no samples", [&] { instance.Process(0); }},
+        {"past the block", [&] { instance.Process(9); }},
+        {"enum of a sample pin", [&] { instance.SetEnum(0, 1); }},
+        {"pin beyond the last", [&] { instance.SetEnum(3, 1); }},
+        {"buffer of no pin", [&] { instance.Buffer(3); }},
+        {"buffer of a negative pin", [&] { instance.BindBuffer(-1, nullptr); }},
+    };
+    for (const auto& [what, misuse] : misuses) {
+        SCOPED_TRACE(what);
+        EXPECT_THROW(misuse(), modhost::LoadError);
+    }
+    instance.Process(5);
+    EXPECT_THROW(instance.Process(4), modhost::LoadError);  // 5 + 4 samples overrun the block
+    instance.Close();
+    EXPECT_THROW(instance.Dispatch(MD_RESET), modhost::LoadError);
+}
+
+}  // namespace

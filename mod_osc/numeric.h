@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace mod_osc {
 
@@ -29,8 +30,10 @@ inline double RoundHalfEven(double x) {
     return std::fmod(down, 2.0) == 0.0 ? down : down + 1.0;
 }
 
-// A phase or level that is no longer finite restarts from zero instead of poisoning
-// every later call.
-inline double FiniteOrZero(double x) { return std::isfinite(x) ? x : 0.0; }
+// A level or phase that is no longer finite as a float restarts from zero instead of
+// poisoning every later call.
+inline float FiniteFloatOrZero(double x) {
+    return std::fabs(x) <= std::numeric_limits<float>::max() ? static_cast<float>(x) : 0.0f;
+}
 
 }  // namespace mod_osc

@@ -90,7 +90,7 @@ public:
     void Finish(int64_t wrapped_cycles) {
         m_draws.Store(wrapped_cycles);
         *m_target_store = static_cast<float>(m_target);
-        *m_level_store = static_cast<float>(FiniteOrZero(m_level));
+        *m_level_store = FiniteFloatOrZero(m_level);
     }
 
 private:
@@ -122,7 +122,7 @@ public:
         return m_level;
     }
 
-    void Finish(int64_t) { *m_level_store = static_cast<float>(FiniteOrZero(m_level)); }
+    void Finish(int64_t) { *m_level_store = FiniteFloatOrZero(m_level); }
 
 private:
     float* m_level_store;

@@ -21,7 +21,7 @@ inline bool RisingEdge(float previous, float current) {
 // give no usable crossing; the cycle then restarts at 0.
 inline double RestartPhase(double increment, float previous, float current) {
     const double crossed = static_cast<double>(current) / (static_cast<double>(current) - previous);
-    return FiniteOrZero(static_cast<float>(increment * crossed));
+    return FiniteFloatOrZero(increment * crossed);
 }
 
 }  // namespace mod_osc

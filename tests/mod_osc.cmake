@@ -2,3 +2,4 @@
 modhost_add_test(mod_osc_kernels_test tests/mod_osc_kernels.cpp)
 target_link_libraries(mod_osc_kernels_test PRIVATE mod_osc_kernels)
 modhost_add_test(mod_osc_module_test tests/mod_osc_module.cpp)
+modhost_add_test(mod_osc_render_test tests/mod_osc_render.cpp)

@@ -1,0 +1,325 @@
+// The oscillator's render routines through the library: shapes, increments, carry, bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tests/mod_osc_host.h"
+
+namespace mod_osc_test {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// At 10 kHz the Khz factor is exactly 1: a Pitch sample is the increment itself.
+constexpr float kUnitRate = 10000.0f;
+
+// Expected shapes at x = 0, 1/8, ..., 7/8 (the table points and their mirror images).
+struct ShapeRow {
+    int16_t waveform;
+    double at[8];
+};
+
+const ShapeRow kShapes[] = {
+    {kSine, {0, 0.353553, 0.5, 0.353553, 0, -0.353553, -0.5, -0.353553}},
+    {kSinic, {0, 0.375, 0.5, 0.375, 0, -0.375, -0.5, -0.375}},
+    {kTri, {0, 0.25, 0.5, 0.25, 0, -0.25, -0.5, -0.25}},
+    {kPeak, {0, 0.125, 0.5, 0.125, 0, -0.125, -0.5, -0.125}},
+    {kDip, {0.5, 0.0625, -0.25, -0.4375, -0.5, -0.4375, -0.25, 0.0625}},
+    {kHump, {-0.5, -0.0625, 0.25, 0.4375, 0.5, 0.4375, 0.25, -0.0625}},
+    {kSaw, {-0.5, -0.375, -0.25, -0.125, 0, 0.125, 0.25, 0.375}},
+    {kRipSaw1, {-0.5, -0.484375, -0.4375, -0.359375, -0.25, -0.109375, 0.0625, 0.265625}},
+    {kRipSaw2, {-0.5, -0.499755859375, -0.49609375, -0.48022460937, -0.4375, -0.34741210937, -0.18359375,
+                0.08618164062}},
+    {kRamp, {0.5, 0.375, 0.25, 0.125, 0, -0.125, -0.25, -0.375}},
+    {kRipRamp1, {0.5, 0.265625, 0.0625, -0.109375, -0.25, -0.359375, -0.4375, -0.484375}},
+    {kRipRamp2, {0.5, 0.086181640625, -0.18359375, -0.34741210937, -0.4375, -0.48022460937, -0.49609375,
+                 -0.499755859375}},
+    {kSharkR, {0.5, 0.484375, 0.4375, 0.359375, 0.25, 0.109375, -0.0625, -0.265625}},
+    {kSharkL, {-0.5, -0.265625, -0.0625, 0.109375, 0.25, 0.359375, 0.4375, 0.484375}},
+    {kPulse, {0.5, 0.5, 0.5, 0.5, 0.5, -0.5, -0.5, -0.5}},
+    {kPureSine, {0, 0.353553, 0.5, 0.353553, 0, -0.353553, -0.5, -0.353553}},
+};
+
+struct RoutineCase {
+    const char* name;
+    bool pitch_streams;
+    int16_t pitch_accuracy;
+};
+
+const RoutineCase kEighthRoutines[] = {
+    {"RenderBlock, static pitch", false, 1},
+    {"RenderBlock, streaming pitch", true, 0},
+    {"RenderLinear", true, 1},
+};
+
+TEST(OscRender, EveryStatelessShapeAtItsPositionsInEveryLinearRoutineAndPhaseLoop) {
+    for (const RoutineCase& routine : kEighthRoutines)
+        for (bool phase_streams : {false, true})
+            for (const ShapeRow& shape : kShapes) {
+                Osc osc(kUnitRate);
+                Settings s;
+                s.waveform = shape.waveform;
+                s.pitch = 0.125f;
+                s.pitch_streams = routine.pitch_streams;
+                s.pitch_accuracy = routine.pitch_accuracy;
+                s.phase_streams = phase_streams;
+                osc.Start(s);
+                // Three calls that split the cycles unevenly: the phase carries across them.
+                const std::vector<float> out = [&] {
+                    std::vector<float> all = osc.Run(3);
+                    for (int n : {7, 14}) {
+                        const std::vector<float> more = osc.Run(n);
+                        all.insert(all.end(), more.begin(), more.end());
+                    }
+                    return all;
+                }();
+                for (size_t i = 0; i < out.size(); ++i)
+                    ASSERT_NEAR(out[i], shape.at[i % 8], 2e-6)
+                        << routine.name << ", phase streams " << phase_streams << ", waveform " << shape.waveform
+                        << ", sample " << i;
+            }
+}
+
+TEST(OscRender, OctaveRoutineRunsTheSameShapesAtItsOwnIncrement) {
+    for (bool phase_streams : {false, true})
+        for (const ShapeRow& shape : kShapes) {
+            // The table's increment is a hair off an eighth, which moves Pulse's edge sample.
+            if (shape.waveform == kPulse) continue;
+            Osc osc(27.5f * 8.0f);  // 1 V (27.5 Hz) is an eighth of a cycle per sample
+            Settings s;
+            s.waveform = shape.waveform;
+            s.volt_mode = kOct;
+            s.pitch = 0.1f;
+            s.pitch_streams = true;
+            s.phase_streams = phase_streams;
+            osc.Start(s);
+            const std::vector<float> out = osc.RunCalls(16, 5);
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_NEAR(out[i], shape.at[i % 8], 1e-5) << "waveform " << shape.waveform << ", sample " << i;
+        }
+}
+
+TEST(OscRender, SawRunsForwardAndBackwardAndWrapsAtTheEndOfEachCall) {
+    Osc osc(kUnitRate);
+    Settings s;
+    s.pitch = 0.3f;
+    osc.Start(s);
+    const std::vector<float> up = osc.Run(4);
+    const std::vector<float> expected_up = {-0.5f, -0.2f, 0.1f, 0.4f};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(up[i], expected_up[i], 1e-6);
+    osc.Hold(kPitch, -0.1f);
+    EXPECT_NEAR(osc.Run(1)[0], -0.3, 1e-6);  // the phase carried: 0.2
+    osc.Hold(kPitch, -0.3f);
+    const std::vector<float> down = osc.Run(4);  // from 0.1
+    const std::vector<float> expected_down = {-0.4f, 0.3f, 0.0f, -0.3f};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(down[i], expected_down[i], 1e-6);
+    EXPECT_NEAR(osc.Run(1)[0], 0.4, 1e-6);  // 0.9
+}
+
+TEST(OscRender, ThePhaseInputShiftsTheWaveButNeverTheStoredPhase) {
+    for (bool streams : {false, true}) {
+        Osc osc(kUnitRate);
+        Settings s;
+        s.pitch = 0.05f;
+        s.phase = 0.25f;
+        s.phase_streams = streams;
+        osc.Start(s);
+        // A streaming input just changes its samples; a static one is announced.
+        const auto set_phase = [&](float p) {
+            if (streams) {
+                osc.host->SetValue(kPhase, p);
+            } else {
+                osc.Hold(kPhase, p);
+            }
+        };
+        EXPECT_NEAR(osc.Run(1)[0], -0.25, 1e-6);
+        osc.Run(6);
+        set_phase(1.0f);  // a whole cycle: no shift
+        EXPECT_NEAR(osc.Run(1)[0], 0.35 - 0.5, 1e-6);
+        set_phase(-1.0f);
+        EXPECT_NEAR(osc.Run(1)[0], 0.40 - 0.5, 1e-6);
+        set_phase(0.0f);
+        EXPECT_NEAR(osc.Run(1)[0], 0.45 - 0.5, 1e-6);
+    }
+}
+
+TEST(OscRender, StreamingPhaseIsReadAtEverySample) {
+    Osc osc(kUnitRate);
+    Settings s;
+    s.pitch = 0.0f;
+    s.phase_streams = true;
+    osc.Start(s);
+    float* phase = osc.In(kPhase);
+    for (int i = 0; i < 8; ++i) phase[i] = 0.1f * i;
+    const std::vector<float> out = osc.Run(8);
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(out[i], Fraction(0.1 * i) - 0.5, 1e-6) << i;
+}
+
+TEST(OscRender, APitchStepShowsOneSampleLaterInThePerSampleRoutines) {
+    for (int16_t volt_mode : {kKhz, kOct}) {
+        Osc osc(kUnitRate);
+        Settings s;
+        s.volt_mode = volt_mode;
+        s.pitch = 0.0f;
+        s.pitch_streams = true;
+        osc.Start(s);
+        float* pitch = osc.In(kPitch);
+        std::fill(pitch, pitch + 64, volt_mode == kOct ? -3.0f : 0.0f);  // -30 V: standing still
+        pitch[3] = volt_mode == kOct ? 0.0f : 0.1f;
+        const std::vector<float> out = osc.Run(8);
+        for (int i = 0; i <= 3; ++i) EXPECT_NEAR(out[i], -0.5, 1e-6) << i;
+        EXPECT_GT(out[4], -0.5 + 1e-4);
+        EXPECT_NEAR(out[5], out[4], 1e-6);  // and only one sample of it
+    }
+}
+
+TEST(OscRender, BlockRoutineTakesOnlyTheCallsFirstPitchSample) {
+    Osc osc(kUnitRate);
+    Settings s;
+    s.pitch = 0.1f;
+    s.pitch_streams = true;
+    s.pitch_accuracy = 0;
+    osc.Start(s);
+    float* pitch = osc.In(kPitch);
+    pitch[1] = 0.4f;
+    pitch[2] = 0.7f;
+    const std::vector<float> out = osc.Run(4);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], -0.5 + 0.1 * i, 1e-6) << i;
+}
+
+TEST(OscRender, OctaveModeAt48kHzRuns440HzOverALongRender) {
+    Osc osc(48000.0f, 1024);
+    for (bool pitch_streams : {false, true}) {
+        Settings s;
+        s.volt_mode = kOct;
+        s.pitch = 0.5f;
+        s.pitch_streams = pitch_streams;
+        osc.Start(s);
+        int wraps = 0;
+        float last = 0.0f;
+        for (int block = 0; block < 48000 * 10 / 1024; ++block) {
+            osc.host->StartBlock();
+            for (float v : osc.Run(1024)) {
+                if (v < last - 0.5f) ++wraps;
+                last = v;
+            }
+        }
+        const double seconds = (48000 * 10 / 1024) * 1024 / 48000.0;
+        EXPECT_NEAR(wraps / seconds, 440.0, 0.2) << "pitch streams " << pitch_streams;
+    }
+}
+
+TEST(OscRender, VoltModesScaleThePitchAndASwitchRecomputesTheIncrement) {
+    struct Case {
+        int16_t volt_mode;
+        double hertz;  // at 5 V
+    } cases[] = {{kOct, 440.0}, {kKhz, 5000.0}, {kHz, 5.0}};
+    for (bool pitch_streams : {false, true}) {
+        Osc osc(44100.0f);
+        Settings s;
+        s.pitch = 0.5f;
+        s.pitch_streams = pitch_streams;
+        s.volt_mode = kHz;
+        osc.Start(s);
+        for (const Case& c : cases) {
+            osc.Choose(kVoltMode, c.volt_mode);
+            osc.Hold(kSync, 1.0f);  // restart at 0 through a rising static Sync step
+            const std::vector<float> out = osc.Run(3);
+            osc.Hold(kSync, -1.0f);
+            EXPECT_NEAR(SawPhase(out[2]) / 2.0, c.hertz / 44100.0, 1e-7 + 1e-6 * c.hertz / 44100.0)
+                << "volt mode " << c.volt_mode << ", pitch streams " << pitch_streams;
+        }
+    }
+}
+
+TEST(OscRender, WaveformsOutsideTheShapesWriteNothingAndKeepThePhase) {
+    Osc osc(kUnitRate);
+    Settings s;
+    s.pitch = 0.1f;
+    osc.Start(s);
+    osc.Run(2);
+    for (int16_t waveform : {int16_t{0}, int16_t{20}, int16_t{-3}, int16_t{32767}}) {
+        osc.host->SetEnum(kWaveform, waveform);  // written without a notification
+        const std::vector<float> out = osc.Run(5);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == kGuard; })) << waveform;
+    }
+    osc.host->SetEnum(kWaveform, kSaw);
+    EXPECT_NEAR(osc.Run(1)[0], 0.2 - 0.5, 1e-6);
+}
+
+// Renders every waveform through every routine with a poisoned input, then with sound
+// input again: the output stays inside the call and the oscillator runs on.
+struct BadInput {
+    const char* name;
+    int32_t pin;
+    float value;
+};
+
+const BadInput kBadInputs[] = {
+    {"NaN pitch", kPitch, kNaN},     {"inf pitch", kPitch, kInf},      {"-inf pitch", kPitch, -kInf},
+    {"pitch +1e30", kPitch, 1e30f},  {"pitch -1e30", kPitch, -1e30f},  {"pitch 45 V", kPitch, 4.5f},
+    {"NaN phase", kPhase, kNaN},     {"inf phase", kPhase, kInf},      {"phase 1e30", kPhase, 1e30f},
+    {"NaN slew", kSlew, kNaN},       {"inf slew", kSlew, kInf},        {"NaN sync", kSync, kNaN},
+    {"-NaN sync", kSync, -kNaN},     {"inf sync", kSync, kInf},        {"-inf sync", kSync, -kInf},
+};
+
+TEST(OscBadInput, PoisonedInputsStayInsideTheCallAndTheOscillatorRecovers) {
+    for (const BadInput& bad : kBadInputs)
+        for (int16_t volt_mode : {kOct, kKhz})
+            for (int16_t accuracy : {0, 1})
+                for (int16_t waveform = kSine; waveform <= kPulse2; ++waveform) {
+                    Osc osc(kUnitRate);
+                    Settings s;
+                    s.waveform = waveform;
+                    s.volt_mode = volt_mode;
+                    s.pitch_accuracy = accuracy;
+                    s.sync_accuracy = accuracy;
+                    s.pitch = volt_mode == kOct ? 0.3f : 0.01f;
+                    s.pitch_streams = s.phase_streams = s.sync_streams = true;
+                    osc.Start(s);
+                    float* in = osc.In(bad.pin);
+                    const float good = in[0];
+                    std::fill(in + 8, in + 24, bad.value);
+                    const std::vector<float> before = osc.Run(8);
+                    float* out = osc.host->Buffer(kOut);
+                    std::fill(out + 24, out + 64, kGuard);
+                    osc.Run(16);
+                    // Nothing written outside the call.
+                    EXPECT_TRUE(std::equal(before.begin(), before.end(), out));
+                    EXPECT_TRUE(std::all_of(out + 24, out + 64, [](float v) { return v == kGuard; }));
+                    std::fill(in + 8, in + 24, good);
+                    osc.Run(8);
+                    osc.host->StartBlock();
+                    const std::vector<float> healed = osc.Run(64);
+                    const bool finite = std::all_of(healed.begin(), healed.end(), [](float v) {
+                        return std::isfinite(v) && std::fabs(v) <= 0.5f;
+                    });
+                    EXPECT_TRUE(finite) << bad.name << ", waveform " << waveform << ", volt mode " << volt_mode
+                                        << ", accuracy " << accuracy;
+                    ASSERT_FALSE(::testing::Test::HasFailure());
+                }
+}
+
+TEST(OscBadInput, AStaticPoisonedPitchOrPhaseIsSurvivedToo) {
+    for (float bad : {kNaN, kInf, -kInf, 1e30f})
+        for (int32_t pin : {kPitch, kPhase}) {
+            Osc osc(kUnitRate);
+            Settings s;
+            s.waveform = kSine;
+            s.volt_mode = kOct;
+            s.pitch = 0.3f;
+            osc.Start(s);
+            osc.Hold(pin, bad);
+            osc.Run(16);
+            osc.Hold(pin, pin == kPitch ? 0.3f : 0.0f);
+            const std::vector<float> healed = osc.Run(32);
+            EXPECT_TRUE(std::all_of(healed.begin(), healed.end(), [](float v) { return std::isfinite(v); }))
+                << bad << " on pin " << pin;
+        }
+}
+
+}  // namespace
+}  // namespace mod_osc_test

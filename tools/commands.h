@@ -10,5 +10,6 @@ constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;
 
 void AddInfoCommand(CLI::App& app, int& exit_code);
+void AddRenderCommand(CLI::App& app, int& exit_code);
 
 }  // namespace modhost::tool

@@ -1,0 +1,349 @@
+// Reading patch files: modules, values, connections, automation and recorded pins.
+#include "host/patch_file.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <regex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace modhost {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr double kDefaultSampleRate = 44100.0;
+constexpr int32_t kDefaultBlockSize = 1024;
+constexpr int32_t kMaxBlockSize = 1 << 20;
+constexpr double kMaxSampleRate = 1.0e7;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// "1.5s (sample 72000)" for messages about times.
+std::string DescribeTime(int64_t samples, double rate) {
+    std::ostringstream text;
+    text << static_cast<double>(samples) / rate << "s (sample " << samples << ")";
+    return text.str();
+}
+
+class PatchReader {
+public:
+    PatchReader(std::string origin, fs::path base_dir, const PatchOverrides& overrides)
+        : m_origin(std::move(origin)), m_base_dir(std::move(base_dir)), m_overrides(overrides) {}
+
+    LoadedPatch Read(const std::string& text) {
+        const Json root = Parse(text);
+        if (!root.is_object()) Fail("the top level", "a patch is a JSON object");
+        CheckKeys(root, "the top level",
+                  {"comment", "sample_rate", "block_size", "duration", "modules", "connections", "automation",
+                   "record"});
+        ReadTiming(root);
+        LoadedPatch loaded;
+        loaded.patch = std::make_unique<Patch>(static_cast<float>(m_rate), m_block_size);
+        loaded.length = m_length;
+        m_patch = loaded.patch.get();
+        ReadModules(Require(root, "modules", "the top level"));
+        ApplySets();
+        if (root.contains("connections")) ReadConnections(root["connections"]);
+        if (root.contains("automation")) ReadAutomation(root["automation"]);
+        ReadRecord(Require(root, "record", "the top level"));
+        return loaded;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
+        throw PatchError(m_origin + ": " + where + ": " + what);
+    }
+
+    // Runs `step`, giving any PatchError it throws the place in the file.
+    template <class Step>
+    auto At(const std::string& where, Step step) const {
+        try {
+            return step();
+        } catch (const PatchError& error) {
+            Fail(where, error.what());
+        } catch (const LoadError& error) {
+            Fail(where, error.what());
+        }
+    }
+
+    Json Parse(const std::string& text) const {
+        try {
+            return Json::parse(text);
+        } catch (const Json::parse_error& error) {
+            // The library's own text already carries the line and column; keep its reason.
+            const std::string what = error.what();
+            std::smatch match;
+            static const std::regex kPlace(R"(line (\d+), column (\d+): (.*))");
+            if (std::regex_search(what, match, kPlace))
+                throw PatchError(m_origin + ":" + match[1].str() + ":" + match[2].str() +
+                                 ": malformed JSON: " + match[3].str());
+            throw PatchError(m_origin + ": malformed JSON at byte " + std::to_string(error.byte) + ": " + what);
+        }
+    }
+
+    void CheckKeys(const Json& object, const std::string& where, const std::vector<std::string>& known) const {
+        for (const auto& [key, value] : object.items()) {
+            if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+            std::vector<std::string> quoted;
+            for (const std::string& name : known) quoted.push_back(Quoted(name));
+            Fail(where, "unknown key " + Quoted(key) + "; keys: " + JoinNames(quoted));
+        }
+    }
+
+    const Json& Require(const Json& object, const std::string& key, const std::string& where) const {
+        if (!object.contains(key)) Fail(where, "missing " + Quoted(key));
+        return object[key];
+    }
+
+    std::string Text(const Json& value, const std::string& where, const char* what) const {
+        if (!value.is_string()) Fail(where, std::string("expected ") + what + ", not " + value.dump());
+        return value.get<std::string>();
+    }
+
+    int64_t Time(const Json& value, const std::string& where) const {
+        if (value.is_number_integer()) {
+            if (value.get<int64_t>() < 0) Fail(where, "time " + value.dump() + " lies before the start");
+            return value.get<int64_t>();
+        }
+        if (value.is_string()) return At(where, [&] { return ParseTime(value.get<std::string>(), m_rate); });
+        Fail(where, "expected a time (\"1.5s\", \"200ms\") or a sample index (4800), not " + value.dump());
+    }
+
+    void ReadTiming(const Json& root) {
+        m_rate = kDefaultSampleRate;
+        if (root.contains("sample_rate")) {
+            const Json& rate = root["sample_rate"];
+            if (!rate.is_number()) Fail("sample_rate", "expected a number of Hz, not " + rate.dump());
+            m_rate = rate.get<double>();
+        }
+        if (m_overrides.sample_rate) m_rate = *m_overrides.sample_rate;
+        if (!(m_rate > 0.0 && m_rate <= kMaxSampleRate))
+            Fail("sample_rate", "the sample rate must lie above 0 and at most 10 MHz");
+
+        int64_t block = kDefaultBlockSize;
+        if (root.contains("block_size")) {
+            const Json& size = root["block_size"];
+            if (!size.is_number_integer()) Fail("block_size", "expected a whole number, not " + size.dump());
+            block = size.get<int64_t>();
+        }
+        if (m_overrides.block_size) block = *m_overrides.block_size;
+        if (block < 1 || block > kMaxBlockSize)
+            Fail("block_size", "the block size must lie in 1.." + std::to_string(kMaxBlockSize));
+        m_block_size = static_cast<int32_t>(block);
+
+        if (m_overrides.duration)
+            m_length = At("--seconds", [&] { return ParseTime(*m_overrides.duration, m_rate); });
+        else
+            m_length = Time(Require(root, "duration", "the top level"), "duration");
+        if (m_length < 1) Fail("duration", "the render must last at least one sample");
+        if (m_length > std::numeric_limits<int32_t>::max())
+            Fail("duration", "the render is longer than the host's sample clock can count");
+    }
+
+    fs::path ResolveModule(const Json& entry, const std::string& where) const {
+        if (entry.contains("path") == entry.contains("module"))
+            Fail(where, "give either \"module\" (a name in the module folder) or \"path\" (a library file)");
+        if (entry.contains("path")) {
+            const fs::path path = Text(entry["path"], where + ".path", "a library path");
+            return path.is_absolute() ? path : m_base_dir / path;
+        }
+        const std::string name = Text(entry["module"], where + ".module", "a module name");
+        const fs::path dir = m_overrides.module_dir.empty() ? DefaultModuleDir() : m_overrides.module_dir;
+        const fs::path file = dir / (name + ".so");
+        if (name.find('/') == std::string::npos && fs::exists(file)) return file;
+        std::vector<std::string> known;
+        std::error_code error;
+        for (const auto& item : fs::directory_iterator(dir, error))
+            if (item.path().extension() == ".so") known.push_back(item.path().stem().string());
+        std::sort(known.begin(), known.end());
+        Fail(where + ".module", "unknown module " + Quoted(name) + " in " + dir.string() +
+                                    "; modules: " + (known.empty() ? "none" : JoinNames(known)));
+    }
+
+    void ReadModules(const Json& modules) {
+        if (!modules.is_array() || modules.empty()) Fail("modules", "expected a non-empty list of modules");
+        for (size_t i = 0; i < modules.size(); ++i) {
+            const Json& entry = modules[i];
+            const std::string where = "modules[" + std::to_string(i) + "]";
+            if (!entry.is_object()) Fail(where, "expected an object with \"name\" and \"module\" or \"path\"");
+            CheckKeys(entry, where, {"comment", "name", "module", "path", "values"});
+            const fs::path library_path = ResolveModule(entry, where);
+            std::string name = entry.contains("name") ? Text(entry["name"], where + ".name", "a name")
+                                                      : library_path.stem().string();
+            const int node = At(where, [&] {
+                return m_patch->AddModule(name, ModuleLibrary::Load(library_path.string()));
+            });
+            if (!entry.contains("values")) continue;
+            const Json& values = entry["values"];
+            if (!values.is_object()) Fail(where + ".values", "expected an object of pin names and values");
+            for (const auto& [pin_name, value] : values.items()) {
+                const std::string place = where + ".values." + Quoted(pin_name);
+                const PinRef pin = At(place, [&] { return m_patch->FindPin(node, pin_name); });
+                At(place, [&] { SetInitial(pin, value); });
+            }
+        }
+    }
+
+    PinRef Pin(const std::string& label, const std::string& where) const {
+        const size_t dot = label.find('.');
+        if (dot == std::string::npos) Fail(where, "expected \"module.pin\", not " + Quoted(label));
+        const std::string module = label.substr(0, dot);
+        const int node = m_patch->FindModule(module);
+        if (node < 0) {
+            std::vector<std::string> names;
+            for (int i = 0; i < m_patch->ModuleCount(); ++i) names.push_back(Quoted(m_patch->ModuleName(i)));
+            Fail(where, "no module named " + Quoted(module) + " in the patch; modules: " + JoinNames(names));
+        }
+        return At(where, [&] { return m_patch->FindPin(node, label.substr(dot + 1)); });
+    }
+
+    // A JSON value for a pin: a raw sample or volts for float pins, a choice for enum pins.
+    void SetInitial(PinRef pin, const Json& value) {
+        const PinDescription& description = m_patch->Describe(pin);
+        if (description.datatype == DT_ENUM)
+            m_patch->SetChoice(pin, Choice(description, value));
+        else
+            m_patch->SetValue(pin, Sample(description, value));
+    }
+
+    int16_t Choice(const PinDescription& pin, const Json& value) const {
+        if (value.is_number_integer()) return ChoiceFromIndex(value.get<int64_t>(), pin.choices);
+        if (value.is_string()) return ParseChoice(value.get<std::string>(), pin.choices);
+        throw PatchError("\"" + pin.name + "\" takes a choice (" + JoinNames(pin.choices) + ") or its index, not " +
+                         value.dump());
+    }
+
+    float Sample(const PinDescription& pin, const Json& value) const {
+        if (pin.datatype != DT_FSAMPLE)
+            throw PatchError("\"" + pin.name + "\" is a pin of type " + DataTypeName(pin.datatype) +
+                             "; it takes no value");
+        if (value.is_number()) {
+            const double number = value.get<double>();
+            if (!(std::fabs(number) <= std::numeric_limits<float>::max()))
+                throw PatchError(value.dump() + " does not fit a sample");
+            return static_cast<float>(number);
+        }
+        if (value.is_string()) return ParseSampleValue(value.get<std::string>());
+        throw PatchError("\"" + pin.name + "\" takes volts (\"5V\") or a raw sample (0.5), not " + value.dump());
+    }
+
+    void ApplySets() {
+        for (const std::string& set : m_overrides.sets) {
+            const std::string where = "--set " + set;
+            const size_t equals = set.find('=');
+            if (equals == std::string::npos) Fail(where, "expected MODULE.PIN=VALUE");
+            const PinRef pin = Pin(set.substr(0, equals), where);
+            At(where, [&] { SetInitial(pin, Json(set.substr(equals + 1))); });
+        }
+    }
+
+    void ReadConnections(const Json& connections) {
+        if (!connections.is_array()) Fail("connections", "expected a list of {\"from\": ..., \"to\": ...}");
+        for (size_t i = 0; i < connections.size(); ++i) {
+            const Json& entry = connections[i];
+            const std::string where = "connections[" + std::to_string(i) + "]";
+            if (!entry.is_object()) Fail(where, "expected {\"from\": \"module.pin\", \"to\": \"module.pin\"}");
+            CheckKeys(entry, where, {"comment", "from", "to"});
+            const PinRef from = Pin(Text(Require(entry, "from", where), where + ".from", "\"module.pin\""),
+                                    where + ".from");
+            const Json& to = Require(entry, "to", where);
+            const Json targets = to.is_array() ? to : Json::array({to});
+            for (size_t k = 0; k < targets.size(); ++k) {
+                const std::string place = where + ".to" + (to.is_array() ? "[" + std::to_string(k) + "]" : "");
+                const PinRef input = Pin(Text(targets[k], place, "\"module.pin\""), place);
+                At(where, [&] { m_patch->Connect(from, input); });
+            }
+        }
+    }
+
+    void CheckInside(int64_t time, int64_t limit, const std::string& where) const {
+        if (time >= limit)
+            Fail(where, "time " + DescribeTime(time, m_rate) + " lies outside the render, which lasts " +
+                            DescribeTime(m_length, m_rate));
+    }
+
+    void ReadAutomation(const Json& automation) {
+        if (!automation.is_array()) Fail("automation", "expected a list of timed changes");
+        for (size_t i = 0; i < automation.size(); ++i) {
+            const Json& entry = automation[i];
+            const std::string where = "automation[" + std::to_string(i) + "]";
+            if (!entry.is_object())
+                Fail(where, "expected {\"pin\", \"at\", \"value\"} or {\"pin\", \"ramp\", \"to\"}");
+            const PinRef pin = Pin(Text(Require(entry, "pin", where), where + ".pin", "\"module.pin\""),
+                                   where + ".pin");
+            const PinDescription& description = m_patch->Describe(pin);
+            if (entry.contains("ramp")) {
+                CheckKeys(entry, where, {"comment", "pin", "ramp", "from", "to"});
+                const Json& span = entry["ramp"];
+                if (!span.is_array() || span.size() != 2)
+                    Fail(where + ".ramp", "expected [start, end], for example [\"1s\", \"2s\"]");
+                const int64_t start = Time(span[0], where + ".ramp[0]");
+                const int64_t end = Time(span[1], where + ".ramp[1]");
+                CheckInside(start, m_length, where + ".ramp[0]");
+                CheckInside(end, m_length + 1, where + ".ramp[1]");
+                std::optional<float> from;
+                if (entry.contains("from"))
+                    from = At(where + ".from", [&] { return Sample(description, entry["from"]); });
+                const float to = At(where + ".to", [&] { return Sample(description, Require(entry, "to", where)); });
+                At(where, [&] { m_patch->Ramp(pin, start, end, from, to); });
+            } else {
+                CheckKeys(entry, where, {"comment", "pin", "at", "value"});
+                const int64_t time = Time(Require(entry, "at", where), where + ".at");
+                CheckInside(time, m_length, where + ".at");
+                const Json& value = Require(entry, "value", where);
+                At(where + ".value", [&] {
+                    if (description.datatype == DT_ENUM)
+                        m_patch->SetChoiceAt(pin, time, Choice(description, value));
+                    else
+                        m_patch->SetValueAt(pin, time, Sample(description, value));
+                });
+            }
+        }
+    }
+
+    void ReadRecord(const Json& record) {
+        if (!record.is_array() || record.empty()) Fail("record", "expected a non-empty list of \"module.pin\"");
+        for (size_t i = 0; i < record.size(); ++i) {
+            const std::string where = "record[" + std::to_string(i) + "]";
+            const PinRef pin = Pin(Text(record[i], where, "\"module.pin\""), where);
+            At(where, [&] { m_patch->Record(pin); });
+        }
+    }
+
+    std::string m_origin;
+    fs::path m_base_dir;
+    const PatchOverrides& m_overrides;
+    Patch* m_patch = nullptr;
+    double m_rate = kDefaultSampleRate;
+    int32_t m_block_size = kDefaultBlockSize;
+    int64_t m_length = 0;
+};
+
+}  // namespace
+
+std::string DefaultModuleDir() {
+    const char* dir = std::getenv("MODHOST_MODULE_DIR");
+    return dir != nullptr && *dir != '\0' ? dir : MODHOST_MODULE_DIR;
+}
+
+LoadedPatch LoadPatchText(const std::string& text, const std::string& origin, const std::string& base_dir,
+                          const PatchOverrides& overrides) {
+    return PatchReader(origin, base_dir, overrides).Read(text);
+}
+
+LoadedPatch LoadPatchFile(const std::string& path, const PatchOverrides& overrides) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw PatchError(path + ": cannot read the patch file");
+    std::ostringstream text;
+    text << file.rdbuf();
+    const fs::path base = fs::path(path).parent_path();
+    return LoadPatchText(text.str(), path, base.empty() ? "." : base.string(), overrides);
+}
+
+}  // namespace modhost

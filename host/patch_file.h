@@ -1,0 +1,40 @@
+// Patch files (JSON) turned into a ready patch, with the command line's overrides applied.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/patch.h"
+
+namespace modhost {
+
+// What the command line may change in a patch file.
+struct PatchOverrides {
+    std::optional<std::string> duration;  // a time: "4s", "200ms" or samples
+    std::optional<double> sample_rate;
+    std::optional<int32_t> block_size;
+    std::vector<std::string> sets;        // "module.pin=value", applied after the file's values
+    std::string module_dir;               // empty: DefaultModuleDir()
+};
+
+struct LoadedPatch {
+    std::unique_ptr<Patch> patch;
+    int64_t length = 0;  // samples to render
+};
+
+// Where modules named in patches are found: $MODHOST_MODULE_DIR, else the build's folder.
+std::string DefaultModuleDir();
+
+// Reads, checks and builds a patch (not yet opened). Every problem is a PatchError whose
+// text starts with the file name and says where in the file it lies.
+LoadedPatch LoadPatchFile(const std::string& path, const PatchOverrides& overrides = {});
+
+// The same for a patch held in memory; `origin` names it in messages and relative library
+// paths are taken from `base_dir`.
+LoadedPatch LoadPatchText(const std::string& text, const std::string& origin, const std::string& base_dir,
+                          const PatchOverrides& overrides = {});
+
+}  // namespace modhost

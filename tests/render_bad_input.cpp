@@ -1,0 +1,117 @@
+// Every kind of bad input to `modhost render` gives a one-line message and exit code 2.
+#include <gtest/gtest.h>
+
+#include "tests/render_command.h"
+
+namespace {
+
+using render_test::RunRender;
+using render_test::TempDir;
+
+// Two probes; each case replaces one marked piece of this patch.
+std::string ProbePatch(const std::string& values, const std::string& connections, const std::string& automation) {
+    return std::string(R"({
+  "sample_rate": 1000,
+  "block_size": 16,
+  "duration": 100,
+  "modules": [
+    {"name": "p", "path": ")") + PATCH_PROBE_PATH + R"(", "values": {)" + values + R"(}},
+    {"name": "q", "path": ")" + PATCH_PROBE_PATH + R"("}
+  ],
+  "connections": [)" + connections + R"(],
+  "automation": [)" + automation + R"(],
+  "record": ["q.Out"]
+})";
+}
+
+struct BadCase {
+    const char* name;
+    std::string patch;
+    std::vector<std::string> message;  // pieces the message must hold
+    std::vector<std::string> extra_args = {};
+};
+
+std::vector<BadCase> Cases() {
+    return {
+        {"malformed_json", "{\n  \"duration\": 10,\n  \"modules\": [\n    {\"name\": \"p\" \"path\": \"x\"}\n]}",
+         {"patch.json:4:", "malformed JSON"}},
+        {"unknown_module", R"({"duration": 10, "modules": [{"module": "no_such_module"}], "record": []})",
+         {"modules[0].module", "unknown module \"no_such_module\"", "unit_delay"}},
+        {"unknown_pin", ProbePatch(R"("Nope": 1)", "", ""),
+         {"modules[0].values.\"Nope\"", "no pin \"Nope\"", "\"In\", \"Out\", \"Mode\""}},
+        {"unknown_choice", ProbePatch(R"("Mode": "Sideways")", "", ""),
+         {"modules[0].values.\"Mode\"", "unknown choice \"Sideways\"", "Clock, Stamp, Calls"}},
+        {"choice_index_outside", ProbePatch(R"("Mode": 3)", "", ""), {"choice index 3", "Clock, Stamp, Calls"}},
+        {"name_for_a_sample_pin", ProbePatch(R"("In": "Saw")", "", ""), {"\"In\"", "expected volts"}},
+        {"number_for_a_choice_pin", ProbePatch(R"("Mode": 0.5)", "", ""), {"\"Mode\" takes a choice"}},
+        {"value_on_an_output", ProbePatch(R"("Out": "1V")", "", ""), {"p.Out is an output"}},
+        {"connection_from_an_input", ProbePatch("", R"({"from": "p.In", "to": "q.In"})", ""),
+         {"connections[0]: ", "cannot connect from p.In: it is an input"}},
+        {"connection_to_an_output", ProbePatch("", R"({"from": "p.Out", "to": "q.Out"})", ""),
+         {"connections[0]: ", "cannot connect to q.Out: it is an output"}},
+        {"connection_to_unknown_module", ProbePatch("", R"({"from": "p.Out", "to": "z.In"})", ""),
+         {"no module named \"z\"", "\"p\", \"q\""}},
+        {"cycle", ProbePatch("", R"({"from": "p.Out", "to": "q.In"}, {"from": "q.Out", "to": "p.In"})", ""),
+         {"cycle: p -> q -> p"}},
+        {"time_outside_the_render", ProbePatch("", "", R"({"pin": "p.In", "at": "2s", "value": 1})"),
+         {"automation[0].at", "outside the render", "sample 2000"}},
+        {"ramp_outside_the_render", ProbePatch("", "", R"({"pin": "p.In", "ramp": [10, 101], "to": 1})"),
+         {"automation[0].ramp[1]", "outside the render"}},
+        {"bad_time_text", ProbePatch("", "", R"({"pin": "p.In", "at": "soon", "value": 1})"),
+         {"automation[0].at", "\"soon\""}},
+        {"unknown_key", ProbePatch("", "", R"({"pin": "p.In", "when": 3, "value": 1})"),
+         {"automation[0]", "unknown key \"when\""}},
+        {"library_that_fails_to_load",
+         R"({"duration": 10, "modules": [{"name": "x", "path": "patch.json"}], "record": ["x.Out"]})",
+         {"modules[0]", "patch.json"}},
+        {"set_on_unknown_pin", ProbePatch("", "", ""), {"--set q.Nope=1", "no pin \"Nope\""}, {"--set", "q.Nope=1"}},
+        {"set_with_bad_value", ProbePatch("", "", ""), {"--set q.In=loud", "\"loud\""}, {"--set", "q.In=loud"}},
+    };
+}
+
+TEST(RenderBadInput, EachGivesItsMessageAndExitCode2) {
+    for (const BadCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto patch = dir.Write("patch.json", c.patch);
+        std::vector<std::string> args{patch.string(), "-o", (dir.Path() / "out.wav").string()};
+        args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
+        const auto result = RunRender(dir, args);
+        EXPECT_EQ(result.exit_code, 2) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        for (const std::string& piece : c.message) EXPECT_NE(result.err.find(piece), std::string::npos) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.wav"));
+    }
+}
+
+TEST(RenderBadInput, OutputPathThatCannotBeWrittenLeavesNoOtherFile) {
+    TempDir dir;
+    const auto patch = dir.Write("patch.json", ProbePatch("", "", ""));
+    const auto wav = dir.Path() / "out.wav";
+    const auto result =
+        RunRender(dir, {patch.string(), "-o", wav.string(), "--plot", (dir.Path() / "missing" / "out.png").string()});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("missing/out.png"), std::string::npos) << result.err;
+    // Nothing at all is left in the folder: neither the WAV nor a temporary file.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "patch.json" || name == "stdout.txt" || name == "stderr.txt") << name;
+    }
+}
+
+TEST(RenderBadInput, FailureWhileWritingGivesExitCode1AndNoFiles) {
+    TempDir dir;
+    const auto patch = dir.Write("patch.json", ProbePatch("", "", ""));
+    // Without gnuplot on the PATH the plot fails after the render.
+    const auto result = RunRender(dir,
+                                  {patch.string(), "-o", (dir.Path() / "out.wav").string(), "--plot",
+                                   (dir.Path() / "out.png").string()},
+                                  "PATH=/nonexistent");
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_NE(result.err.find("gnuplot"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.wav"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.png"));
+}
+
+}  // namespace

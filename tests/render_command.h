@@ -1,0 +1,80 @@
+// Running `modhost render` from tests: exit code, stderr and stdout of one run.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace render_test {
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "render-test-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(m_path); }
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path Write(const std::string& name, const std::string& text) const {
+        std::ofstream(m_path / name) << text;
+        return m_path / name;
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A word for the shell, in single quotes.
+inline std::string ShellWord(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    return quoted;
+}
+
+// Runs `[env] modhost render ARGS...` through the shell, with stdout and stderr kept apart.
+inline RunResult RunRender(const TempDir& dir, const std::vector<std::string>& args, const std::string& env = "") {
+    const std::filesystem::path out = dir.Path() / "stdout.txt";
+    const std::filesystem::path err = dir.Path() / "stderr.txt";
+    std::string command = env;
+    // Appended piece by piece: GCC 12 warns falsely on "literal" + std::string&&.
+    for (const std::string& word : {std::string(MODHOST_BINARY), std::string("render")}) {
+        command += ' ';
+        command += ShellWord(word);
+    }
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += ShellWord(arg);
+    }
+    command += " >";
+    command += ShellWord(out.string());
+    command += " 2>";
+    command += ShellWord(err.string());
+    const int status = std::system(command.c_str());
+    RunResult result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadText(out);
+    result.err = ReadText(err);
+    return result;
+}
+
+}  // namespace render_test

@@ -12,7 +12,7 @@ set_property(GLOBAL PROPERTY SE_MODULE_LIBRARIES ${real_module_libraries})
 
 # Each broken library fails the host in one way.
 set(BROKEN_LIBRARIES)
-foreach(variant no_entry_points no_make_module refuses_module_0 null_make_module)
+foreach(variant no_entry_points no_make_module refuses_module_0 null_make_module unresolved_symbol)
   set(target broken_${variant})
   add_library(${target} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/probe_module/broken_library.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})

@@ -30,6 +30,8 @@ struct LayoutCase {
     std::vector<int32_t> buffers_asked;      // HC_GET_PIN_BUFFER indices during MD_OPEN
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 constexpr int32_t kUi = IO_UI_COMMUNICATION;
 constexpr int32_t kUiAudio = IO_UI_COMMUNICATION | IO_AUDIO_SIDE;
 

@@ -39,6 +39,7 @@ TEST(LoadLibrary, RefusesWhatIsNoModuleLibrary) {
         {TestLibrary("broken_no_entry_points"), "no entry point getModuleProperties"},
         {TestLibrary("broken_no_make_module"), "no entry point makeModule"},
         {TestLibrary("broken_refuses_module_0"), "getModuleProperties refused module 0"},
+        {TestLibrary("broken_unresolved_symbol"), "brokenNowhereDefined"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

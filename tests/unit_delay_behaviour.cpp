@@ -135,6 +135,29 @@ TEST_F(UnitDelay, OffWritesZerosAndAsksForSleepOnceTheCountdownRunsOut) {
     EXPECT_EQ(instance.Count(HC_SLEEP), 1);
 }
 
+// The countdown starts at block size + 2 = 66; the call that brings it to exactly 0 counts
+// as run out: off, it asks for sleep; settling, it is the last call written.
+TEST_F(UnitDelay, CountdownRunsOutAfterBlockSizePlusTwoSamples) {
+    instance.StartBlock();
+    instance.Process(kBlock);
+    instance.StartBlock();
+    instance.Process(1);
+    EXPECT_EQ(instance.Count(HC_SLEEP), 0);
+    instance.Process(1);
+    EXPECT_EQ(instance.Count(HC_SLEEP), 1);
+
+    SwitchOn(PS_CHANGED_ONCE);
+    instance.StartBlock();
+    instance.Process(kBlock);
+    instance.StartBlock();
+    std::fill(Out(), Out() + kBlock, kUntouched);
+    for (int32_t k = 0; k < 3; ++k) instance.Process(1);
+    EXPECT_NE(Out()[0], kUntouched);
+    EXPECT_NE(Out()[1], kUntouched);
+    EXPECT_EQ(Out()[2], kUntouched);
+    EXPECT_EQ(instance.Count(HC_SLEEP), 1);
+}
+
 TEST_F(UnitDelay, SwitchedOffReportsTheConstantOutputNowAndGoesSilent) {
     SwitchOn(PS_STREAMING);
     FillInput(0.1f, 0.01f);

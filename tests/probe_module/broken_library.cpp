@@ -1,5 +1,6 @@
 // Libraries that fail the host one way each, chosen by a compile definition: no entry
-// points at all, only one of them, refusing module 0, or refusing to make an object.
+// points at all, only one of them, refusing module 0, refusing to make an object, or
+// needing a function that nothing defines.
 #include <cstdint>
 
 #include "se_sdk2/se_interface.h"
@@ -12,12 +13,19 @@ BROKEN_EXPORT int32_t somethingElse() { return 1; }
 
 #else
 
+#if defined(BROKEN_UNRESOLVED_SYMBOL)
+extern "C" void brokenNowhereDefined();
+#endif
+
 BROKEN_EXPORT int32_t getModuleProperties(int32_t index, ModuleProperties* properties) {
 #if defined(BROKEN_REFUSES_MODULE_0)
     (void)index;
     (void)properties;
     return 0;
 #else
+#if defined(BROKEN_UNRESOLVED_SYMBOL)
+    if (index == 0) brokenNowhereDefined();
+#endif
     if (index != 0) return 0;
     properties->name = "Broken";
     properties->unique_id = "Broken_Test_Library";

@@ -1,0 +1,200 @@
+// The stateful shapes through the library: Rnd and Rnd2 draws, Rnd2 glide, Pulse2, PureSine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "tests/mod_osc_host.h"
+
+namespace mod_osc_test {
+namespace {
+
+constexpr float kUnitRate = 10000.0f;  // Khz factor 1: the Pitch sample is the increment
+
+// The values both generators give after Open, in order.
+std::vector<float> Draws(int count) {
+    std::vector<float> values;
+    uint32_t state = 22222;
+    for (int i = 0; i < count; ++i) {
+        state = state * 196314165u + 907633515u;
+        values.push_back(static_cast<float>(static_cast<int32_t>(state) * 0x1p-32));
+    }
+    return values;
+}
+
+Osc Started(int16_t waveform, float pitch, float phase = 0.0f, float slew = 0.0f) {
+    Osc osc(kUnitRate);
+    Settings s;
+    s.waveform = waveform;
+    s.pitch = pitch;
+    s.phase = phase;
+    s.slew = slew;
+    osc.Start(s);
+    return osc;
+}
+
+TEST(OscRnd, HoldsZeroUntilTheFirstNewCycleThenTheOpeningSequence) {
+    const std::vector<float> draws = Draws(3);
+    EXPECT_FLOAT_EQ(draws[0], -285764591 * 0x1p-32f);
+    EXPECT_FLOAT_EQ(draws[1], -1701392656 * 0x1p-32f);
+    EXPECT_FLOAT_EQ(draws[2], -69862629 * 0x1p-32f);
+    Osc osc = Started(kRnd, 0.25f);
+    const std::vector<float> out = osc.Run(13);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(out[i], i < 4 ? 0.0f : draws[(i - 4) / 4]) << i;
+}
+
+TEST(OscRnd, DrawsAtTheFirstSampleOfEachCycleWhereverTheCallsSplit) {
+    const std::vector<float> draws = Draws(4);
+    // Increment 0.3: cycles start at samples 4, 7 and 10 (phase 1.2, 2.1, 3.0).
+    const std::vector<float> expected = {0, 0, 0, 0, draws[0], draws[0], draws[0], draws[1], draws[1], draws[1],
+                                         draws[2], draws[2]};
+    for (int call : {1, 3, 4, 5, 12}) {
+        Osc osc = Started(kRnd, 0.3f);
+        EXPECT_EQ(osc.RunCalls(12, call), expected) << "calls of " << call;
+    }
+}
+
+TEST(OscRnd, RunningBackwardDrawsOnEnteringThePreviousCycle) {
+    const std::vector<float> draws = Draws(2);
+    for (int call : {1, 2, 6}) {
+        Osc osc = Started(kRnd, -0.3f);
+        const std::vector<float> expected = {0, draws[0], draws[0], draws[0], draws[1], draws[1]};
+        EXPECT_EQ(osc.RunCalls(6, call), expected) << "calls of " << call;
+    }
+}
+
+TEST(OscRnd, ASyncDrawsAtTheRestartedSample) {
+    const std::vector<float> draws = Draws(2);
+    Osc osc(kUnitRate);
+    Settings s;
+    s.waveform = kRnd;
+    s.pitch = 0.05f;
+    s.sync_streams = true;
+    osc.Start(s);
+    std::fill(osc.In(kSync) + 5, osc.In(kSync) + 64, 1.0f);
+    const std::vector<float> out = osc.Run(8);
+    EXPECT_EQ(out[4], 0.0f);
+    EXPECT_EQ(out[5], draws[0]);
+    EXPECT_EQ(out[7], draws[0]);
+    // The first static Sync value above 0 after Open restarts too.
+    Osc fresh(kUnitRate);
+    s.sync_streams = false;
+    s.sync = 0.5f;
+    fresh.Start(s);
+    EXPECT_EQ(fresh.Run(1)[0], draws[0]);
+}
+
+TEST(OscRnd, InstancesShareOneSequenceAndEveryOpenRestartsIt) {
+    const std::vector<float> draws = Draws(3);
+    Osc a = Started(kRnd, 0.5f);
+    Osc b = Started(kRnd, 0.5f);  // this Open restarts the sequence for both
+    EXPECT_EQ(a.Run(3)[2], draws[0]);
+    EXPECT_EQ(b.Run(3)[2], draws[1]);
+    EXPECT_EQ(a.Run(2)[1], draws[2]);
+}
+
+TEST(OscRnd2, GlidesASixteenthOfTheWayPerSampleAtPhaseOneHalf) {
+    const std::vector<float> draws = Draws(2);
+    for (bool phase_streams : {false, true}) {
+        Osc osc(kUnitRate);
+        Settings s;
+        s.waveform = kRnd2;
+        s.pitch = 0.25f;
+        s.phase = -0.5f;
+        s.phase_streams = phase_streams;
+        osc.Start(s);
+        if (phase_streams) std::fill(osc.In(kPhase) + 1, osc.In(kPhase) + 64, 0.0f);  // only P(0) counts
+        const std::vector<float> out = osc.Run(8);
+        double level = 0.0;
+        for (int i = 0; i < 8; ++i) {
+            const double target = i < 4 ? 0.0 : draws[0];
+            level += (target - level) * 0.0625;
+            EXPECT_NEAR(out[i], level, 1e-7) << i << ", phase streams " << phase_streams;
+        }
+    }
+}
+
+TEST(OscRnd2, PhaseZeroStepsLikeRndAndTheLevelCarriesAcrossAWaveformChange) {
+    const std::vector<float> draws = Draws(3);
+    Osc osc = Started(kRnd2, 0.25f);
+    const std::vector<float> out = osc.Run(8);
+    EXPECT_EQ(out[3], 0.0f);
+    EXPECT_EQ(out[4], draws[0]);
+    // The Rnd2 call ended as the phase entered a new cycle; a Saw runs meanwhile.
+    osc.Choose(kWaveform, kSaw);
+    osc.Run(2);
+    osc.Choose(kWaveform, kRnd2);
+    osc.Hold(kPhase, 0.5f);
+    const std::vector<float> back = osc.Run(1);
+    // Back on Rnd2: it draws for the cycle it missed and glides from its stored level.
+    EXPECT_NEAR(back[0], draws[0] + (draws[1] - draws[0]) * 0.0625, 1e-7);
+}
+
+TEST(OscPulse2, SlewZeroIsTheBarePulseAndOneHalfSmoothsByThreeQuarters) {
+    const std::vector<float> bare = Started(kPulse2, 0.125f).Run(16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(bare[i], (i % 8) <= 4 ? 0.5f : -0.5f) << i;
+    for (bool phase_streams : {false, true}) {
+        Osc osc(kUnitRate);
+        Settings s;
+        s.waveform = kPulse2;
+        s.pitch = 0.125f;
+        s.slew = 0.5f;
+        s.phase_streams = phase_streams;
+        osc.Start(s);
+        const std::vector<float> out = osc.RunCalls(16, 5);
+        double level = 0.0;
+        for (int i = 0; i < 16; ++i) {
+            const double target = (i % 8) <= 4 ? 0.5 : -0.5;
+            level = target + 0.75 * (level - target);
+            EXPECT_NEAR(out[i], level, 1e-7) << i;
+        }
+    }
+}
+
+TEST(OscPulse2, WidthFollowsThePhaseAndTheSlewIsReadOncePerCall) {
+    for (float phase : {1.0f, 2.0f}) {
+        const std::vector<float> out = Started(kPulse2, 0.125f, phase).Run(16);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.5f; })) << phase;
+    }
+    const std::vector<float> low = Started(kPulse2, 0.125f, -1.5f).Run(16);
+    EXPECT_TRUE(std::all_of(low.begin(), low.end(), [](float v) { return v == -0.5f; }));
+
+    Osc osc = Started(kPulse2, 0.125f, 0.0f, 0.5f);
+    std::fill(osc.In(kSlew) + 1, osc.In(kSlew) + 64, 0.0f);  // later samples of the call: ignored
+    const std::vector<float> out = osc.Run(2);
+    EXPECT_NEAR(out[1], 0.5 - 0.75 * 0.5 * 0.75, 1e-7);
+    EXPECT_EQ(osc.Run(1)[0], 0.5f);  // the next call reads slew 0
+}
+
+TEST(OscPureSine, IsTheExactSineShiftedByThePhase) {
+    Osc osc = Started(kPureSine, 0.01f, 0.25f);
+    const std::vector<float> out = osc.Run(50);
+    EXPECT_EQ(out[0], 0.5f);
+    for (int i = 0; i < 50; ++i) EXPECT_NEAR(out[i], 0.5 * std::sin(2.0 * std::numbers::pi * (0.01 * i + 0.25)), 1e-7) << i;
+}
+
+TEST(OscStatefulBadInput, ALostLevelRestartsOnceTheSlewOrPhaseIsSoundAgain) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int16_t waveform;
+        int32_t pin;
+        float bad;
+    } cases[] = {{kPulse2, kSlew, nan},   {kPulse2, kSlew, 1e30f},  {kRnd2, kPhase, nan},
+                 {kRnd2, kPhase, 1e30f},  {kRnd2, kPhase, -1e30f}, {kPulse2, kPhase, nan}};
+    for (const Case& c : cases) {
+        Osc osc = Started(c.waveform, 0.3f);
+        osc.Run(7);
+        osc.Hold(c.pin, c.bad);
+        osc.Run(7);
+        osc.Hold(c.pin, 0.0f);
+        const std::vector<float> healed = osc.Run(16);
+        EXPECT_TRUE(std::all_of(healed.begin(), healed.end(), [](float v) { return std::fabs(v) <= 0.5f; }))
+            << c.waveform << " pin " << c.pin << " " << c.bad;
+    }
+}
+
+}  // namespace
+}  // namespace mod_osc_test

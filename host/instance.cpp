@@ -169,6 +169,11 @@ void Instance::BindBuffer(int32_t pin, float* buffer) {
 }
 
 void Instance::SendStatus(int32_t pin, int32_t status) {
+    // The framework takes the pin number on trust: a number it holds no pin for, or an
+    // event before the pins exist, would reach outside its pin array.
+    if (!m_opened) throw LoadError("pin status for pin " + std::to_string(pin) + " before the object is open");
+    if (pin < 0 || pin >= static_cast<int32_t>(m_bound.size()))
+        throw LoadError("pin status for pin " + std::to_string(pin) + ", which the object does not have");
     HostEvent event{};
     event.time_stamp = m_clock;
     event.event_type = EV_PIN_STATUS;

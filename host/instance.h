@@ -77,7 +77,8 @@ public:
     float* Buffer(int32_t pin);
     // Points a DT_FSAMPLE pin at another buffer (a connection), also for HC_GET_PIN_BUFFER.
     void BindBuffer(int32_t pin, float* buffer);
-    // EV_PIN_STATUS for a pin at the current clock.
+    // EV_PIN_STATUS for a pin at the current clock. Refused before Open and for a pin
+    // number the object holds no pin for.
     void SendStatus(int32_t pin, int32_t status);
     // Status events for every input pin in index order: PS_CHANGED_ONCE each.
     void SendInitialStatus();

@@ -14,6 +14,7 @@ TEST(InstanceMisuse, IsRefusedBeforeTheModuleSeesIt) {
     const auto library = modhost::ModuleLibrary::Load(std::string(MODHOST_MODULE_DIR) + "/unit_delay.so");
     Instance instance(library);
     EXPECT_THROW(instance.SetBlockSize(0), modhost::LoadError);
+    EXPECT_THROW(instance.SendStatus(0, PS_STREAMING), modhost::LoadError);  // not open yet
     instance.SetBlockSize(8);
     instance.Open();
     const std::pair<const char*, std::function<void()>> misuses[] = {
@@ -22,6 +23,8 @@ TEST(InstanceMisuse, IsRefusedBeforeTheModuleSeesIt) {
         {"enum of a sample pin", [&] { instance.SetEnum(0, 1); }},
         {"pin beyond the last", [&] { instance.SetEnum(3, 1); }},
         {"buffer of no pin", [&] { instance.Buffer(3); }},
+        {"status of no pin", [&] { instance.SendStatus(3, PS_STREAMING); }},
+        {"status of a negative pin", [&] { instance.SendStatus(-1, PS_STREAMING); }},
         {"buffer of a negative pin", [&] { instance.BindBuffer(-1, nullptr); }},
     };
     for (const auto& [what, misuse] : misuses) {

@@ -1,6 +1,8 @@
 // The host library meets bad input with a LoadError that says what is wrong, never a crash.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,7 +28,8 @@ std::string LoadFailure(const std::string& path) {
 }
 
 TEST(LoadLibrary, RefusesWhatIsNoModuleLibrary) {
-    const std::string text_file = testing::TempDir() + "host_not_a_library.so";
+    // Its own name: test programs run side by side.
+    const std::string text_file = testing::TempDir() + std::to_string(getpid()) + "_not_a_library.so";
     std::ofstream(text_file) << "not a shared library\n";
     struct Case {
         std::string path;
@@ -47,6 +50,7 @@ TEST(LoadLibrary, RefusesWhatIsNoModuleLibrary) {
         EXPECT_NE(failure.find(c.path), std::string::npos) << failure;
         EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
     }
+    std::remove(text_file.c_str());
 }
 
 TEST(LoadLibrary, ReadsTheDescriptionOfAWorkingLibrary) {

@@ -1,7 +1,9 @@
 // `modhost info` run as a person runs it: the unit delay's description, and bad input.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,12 +24,18 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// Test programs run side by side (ctest -j, several build folders): each keeps its own files.
+std::string TempPath(const std::string& name) { return testing::TempDir() + std::to_string(getpid()) + "_" + name; }
+
 CommandResult ModhostInfo(const std::string& arguments) {
-    const std::string out = testing::TempDir() + "modhost_info.out";
-    const std::string err = testing::TempDir() + "modhost_info.err";
+    const std::string out = TempPath("modhost_info.out");
+    const std::string err = TempPath("modhost_info.err");
     const std::string command = std::string(MODHOST_BINARY) + " info " + arguments + " >" + out + " 2>" + err;
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    CommandResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return result;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -79,7 +87,7 @@ TEST(ModhostInfo, ShowsTheUnitDelaysThreePins) {
 }
 
 TEST(ModhostInfo, BadInputGivesOneLineAndExitCodeTwo) {
-    const std::string not_a_library = testing::TempDir() + "not_a_library.so";
+    const std::string not_a_library = TempPath("not_a_library.so");
     std::ofstream(not_a_library) << "plain text, not a shared library\n";
     for (const std::string& path : {std::string("/no/such/library.so"), not_a_library}) {
         SCOPED_TRACE(path);
@@ -89,6 +97,7 @@ TEST(ModhostInfo, BadInputGivesOneLineAndExitCodeTwo) {
         EXPECT_NE(run.err.find(path), std::string::npos);
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
+    std::remove(not_a_library.c_str());
 }
 
 }  // namespace

@@ -70,6 +70,23 @@ TEST(Dispatch, IgnoredOpcodesAnswerZeroAndChangeNothing) {
     EXPECT_TRUE(instance.Calls().empty());
 }
 
+TEST(Dispatch, PinPropertiesFillTheHostsRecordWithoutClearingIt) {
+    Instance instance(probe::Library());
+    probe::Describe(instance, {{DR_OUT, DT_FSAMPLE, 0, 1}});
+    const char host_text[] = "the host's";
+    SEPinProperties properties{};
+    properties.default_value = host_text;
+    properties.datatype_extra = host_text;
+    properties.reserved = 7;
+    EXPECT_EQ(instance.Dispatch(MD_GET_PIN_PROPERTIES, 0, 0, &properties), 1);
+    EXPECT_EQ(properties.direction, DR_OUT);
+    EXPECT_EQ(properties.datatype, DT_FSAMPLE);
+    EXPECT_EQ(properties.default_value, host_text);
+    EXPECT_EQ(properties.datatype_extra, host_text);
+    EXPECT_EQ(properties.reserved, 7);
+    EXPECT_EQ(instance.Dispatch(MD_GET_PIN_PROPERTIES, 1, 0, &properties), 0);
+}
+
 TEST(Dispatch, ResetCallsTheIndexedHookOnlyForAPositiveIndex) {
     struct Case {
         int32_t index;

@@ -28,6 +28,13 @@ struct Transmitted {
     bool operator==(const Transmitted&) const = default;
 };
 
+std::vector<Transmitted> StatusesSentBy(const Instance& instance) {
+    std::vector<Transmitted> sent;
+    for (const modhost::HostCall& call : instance.Calls())
+        if (call.opcode == HC_SET_PIN_STATUS) sent.push_back({call.index, call.value, call.ptr});
+    return sent;
+}
+
 class UnitDelay : public testing::Test {
 protected:
     // Opened as the host opens it: defaults written (Active OFF), then one status event
@@ -60,18 +67,27 @@ protected:
         for (int32_t k = 0; k < kBlock; ++k) In()[k] = first + step * static_cast<float>(k);
     }
 
-    std::vector<Transmitted> StatusesSent() const {
-        std::vector<Transmitted> sent;
-        for (const modhost::HostCall& call : instance.Calls())
-            if (call.opcode == HC_SET_PIN_STATUS) sent.push_back({call.index, call.value, call.ptr});
-        return sent;
-    }
+    std::vector<Transmitted> StatusesSent() const { return StatusesSentBy(instance); }
 
     float* In() const { return const_cast<Instance&>(instance).Buffer(kSignalIn); }
     float* Out() const { return const_cast<Instance&>(instance).Buffer(kOut); }
 
     Instance instance{Library()};
 };
+
+TEST(UnitDelayOpen, IsSilentUntilSwitchedOnAndReportsAConstantOutput) {
+    Instance instance(Library());
+    instance.SetBlockSize(kBlock);
+    instance.Open();
+    EXPECT_EQ(instance.Count(HC_PROCESS_ROUTINE_CHANGED), 1);  // the silent routine
+    instance.ClearCalls();
+    instance.SendInitialStatus();
+    EXPECT_EQ(StatusesSentBy(instance), (std::vector<Transmitted>{{kOut, PS_CHANGED_ONCE, 0}}));
+    std::fill(instance.Buffer(kSignalIn), instance.Buffer(kSignalIn) + kBlock, 0.5f);
+    std::fill(instance.Buffer(kOut), instance.Buffer(kOut) + kBlock, kUntouched);
+    instance.Process(kBlock);
+    EXPECT_EQ(instance.Buffer(kOut)[kBlock - 1], 0.0f);
+}
 
 TEST_F(UnitDelay, SwitchedOnWhileStreamingDelaysAndReportsStreamingNow) {
     instance.Skip(10);

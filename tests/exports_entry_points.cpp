@@ -1,6 +1,7 @@
 // Every built module library: exactly the two entry points, and how each answers the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>

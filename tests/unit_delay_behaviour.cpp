@@ -1,6 +1,7 @@
 // The unit delay through its built library: the delay itself, settling, silence and sleep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

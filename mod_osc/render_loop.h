@@ -17,11 +17,10 @@ struct WrappedPhase {
 // A phase that is no longer finite restarts at 0 instead of staying lost for good.
 inline WrappedPhase Wrap(double phi) {
     if (!std::isfinite(phi)) return {0.0, 0};
-    const double whole = std::floor(phi);
-    const double fraction = phi - whole;
+    const Floored f = Floor(phi);
     // A phase a hair below a whole cycle rounds up to it; it is that next cycle's start.
-    if (fraction >= 1.0) return {0.0, SaturatedInt(whole) + 1};
-    return {fraction, SaturatedInt(whole)};
+    if (f.fraction >= 1.0) return {0.0, f.integer + 1};
+    return {f.fraction, f.integer};
 }
 
 // Writes `count` samples of `shape` from phase `phase` on, stepping by `increment(i)` after

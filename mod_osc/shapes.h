@@ -35,7 +35,7 @@ struct InCycles {
     static constexpr double kUnits = 1.0;
     static constexpr double kBias = 0.0;
     explicit InCycles(const ShapeContext&) {}
-    static double Fraction(double x) { return x - std::floor(x); }
+    static double Fraction(double x) { return Floor(x).fraction; }
 };
 
 struct SineFormula {
@@ -63,9 +63,9 @@ struct TriFormula {
     static double At(double y) {
         static constexpr double kFactor[2] = {1.0, -1.0};
         static constexpr double kOffset[2] = {-0.5, 0.5};
-        const double whole = std::floor(y);
-        const int64_t parity = SaturatedInt(whole) & 1;
-        return (y - whole) * kFactor[parity] + kOffset[parity];
+        const Floored f = Floor(y);
+        const int64_t parity = f.integer & 1;
+        return f.fraction * kFactor[parity] + kOffset[parity];
     }
 };
 
@@ -171,7 +171,7 @@ struct Unshifted {
 // +0.5 for the first w = 0.5 + 0.5 p of each cycle, its end included, else -0.5.
 inline double PulseLevel(double phi, float p) {
     const double width = 0.5 + 0.5 * p;
-    return phi - std::floor(phi) <= width ? 0.5 : -0.5;
+    return Floor(phi).fraction <= width ? 0.5 : -0.5;
 }
 
 struct Pulse : Unshifted, Stateless {

@@ -21,7 +21,7 @@ public:
 
     // True at the first sample of a cycle other than the last one seen.
     bool Entered(double phi) {
-        const int32_t cycle = static_cast<int32_t>(SaturatedInt(std::floor(phi)));
+        const int32_t cycle = static_cast<int32_t>(Floor(phi).integer);
         const bool changed = cycle != m_cycle;
         m_cycle = cycle;
         return changed;

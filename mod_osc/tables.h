@@ -37,9 +37,9 @@ void BuildPitchTables(PitchTables& tables, double oct_base);
 // Interpolated sine at a table position (512 per cycle, any real position): the low nine
 // bits of the integer part pick the point, so the position wraps by itself.
 inline double SineAt(const SineTable& table, double position) {
-    const double whole = std::floor(position);
-    const TablePoint& point = table.point[SaturatedInt(whole) & (kSinePoints - 1)];
-    return point.value + (position - whole) * point.slope;
+    const Floored f = Floor(position);
+    const TablePoint& point = table.point[f.integer & (kSinePoints - 1)];
+    return point.value + f.fraction * point.slope;
 }
 
 namespace octave_rule {
@@ -56,10 +56,13 @@ inline double ClampedSteps(float v) {
     return low <= kHighestStep ? low : kHighestStep;
 }
 
-// x is clamped, n its integer step; 31 V itself is reached as the end of the last step.
-inline double Increment(const PitchTables& tables, double x, double n) {
-    n = n <= kHighestStep - 1.0 ? n : kHighestStep - 1.0;
-    const int32_t step = static_cast<int32_t>(n);
+// x is clamped and n its integer step, also given as an integer; 31 V itself is reached
+// as the end of the last step.
+inline double Increment(const PitchTables& tables, double x, double n, int64_t step) {
+    constexpr int64_t kLastStep = static_cast<int64_t>(kHighestStep) - 1;
+    const bool top = step > kLastStep;
+    step = top ? kLastStep : step;
+    n = top ? static_cast<double>(kLastStep) : n;
     const TablePoint& point = tables.exp[step & (kExpPoints - 1)];
     const float octave = tables.pow2[(step >> 8) - kPow2Lowest];
     return ((x - n) * point.slope + point.value) * octave;
@@ -72,12 +75,14 @@ inline double Increment(const PitchTables& tables, double x, double n) {
 // sample loops the step is taken by floor, outside them to nearest.
 inline double OctaveIncrementFloor(const PitchTables& tables, float v) {
     const double x = octave_rule::ClampedSteps(v);
-    return octave_rule::Increment(tables, x, std::floor(x));
+    const Floored n = Floor(x);
+    return octave_rule::Increment(tables, x, n.whole, n.integer);
 }
 
 inline double OctaveIncrementNearest(const PitchTables& tables, float v) {
     const double x = octave_rule::ClampedSteps(v);
-    return octave_rule::Increment(tables, x, RoundHalfEven(x));
+    const double n = RoundHalfEven(x);
+    return octave_rule::Increment(tables, x, n, static_cast<int64_t>(n));
 }
 
 }  // namespace mod_osc

@@ -126,11 +126,23 @@ TEST(OscNumeric, RoundingToNearestIgnoresTheThreadsRoundingMode) {
 }
 
 TEST(OscNumeric, IntegerPartsAreDefinedForEveryDouble) {
-    EXPECT_EQ(FloorToInt(-0.25), -1);
-    EXPECT_EQ(FloorToInt(3.99), 3);
-    EXPECT_EQ(FloorToInt(kNaN), static_cast<int64_t>(-kFloorLimit));
-    EXPECT_EQ(FloorToInt(kInf), static_cast<int64_t>(kFloorLimit));
-    EXPECT_EQ(FloorToInt(-1e300), static_cast<int64_t>(-kFloorLimit));
+    struct Case {
+        double x;
+        int64_t integer;
+        double fraction;
+    } cases[] = {
+        {-0.25, -1, 0.75}, {3.99, 3, 0.99}, {-3.0, -3, 0.0}, {0.0, 0, 0.0},
+        {-0.0, 0, 0.0},    {kNaN, static_cast<int64_t>(-kFloorLimit), 0.0},
+        {kInf, static_cast<int64_t>(kFloorLimit), 0.0},
+        {-1e300, static_cast<int64_t>(-kFloorLimit), 0.0},
+        {1e15 + 0.5, 1000000000000000, 0.5},
+    };
+    for (const Case& c : cases) {
+        const Floored f = Floor(c.x);
+        EXPECT_EQ(f.integer, c.integer) << c.x;
+        EXPECT_EQ(f.whole, static_cast<double>(c.integer)) << c.x;
+        EXPECT_NEAR(f.fraction, c.fraction, 1e-12) << c.x;
+    }
 }
 
 TEST(OscWrap, KeepsTheFractionAndRestartsALostPhaseAtZero) {

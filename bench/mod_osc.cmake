@@ -1,0 +1,1 @@
+modhost_add_benchmark(mod_osc_bench bench/mod_osc_bench.cpp)

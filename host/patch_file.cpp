@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -78,11 +77,13 @@ private:
         } catch (const Json::parse_error& error) {
             // The library's own text already carries the line and column; keep its reason.
             const std::string what = error.what();
-            std::smatch match;
-            static const std::regex kPlace(R"(line (\d+), column (\d+): (.*))");
-            if (std::regex_search(what, match, kPlace))
-                throw PatchError(m_origin + ":" + match[1].str() + ":" + match[2].str() +
-                                 ": malformed JSON: " + match[3].str());
+            const size_t line = what.find("line ");
+            const size_t column = what.find(", column ", line);
+            const size_t reason = what.find(": ", column);
+            if (line != std::string::npos && column != std::string::npos && reason != std::string::npos)
+                throw PatchError(m_origin + ":" + what.substr(line + 5, column - line - 5) + ":" +
+                                 what.substr(column + 9, reason - column - 9) +
+                                 ": malformed JSON: " + what.substr(reason + 2));
             throw PatchError(m_origin + ": malformed JSON at byte " + std::to_string(error.byte) + ": " + what);
         }
     }
@@ -255,7 +256,8 @@ private:
             const Json& to = Require(entry, "to", where);
             const Json targets = to.is_array() ? to : Json::array({to});
             for (size_t k = 0; k < targets.size(); ++k) {
-                const std::string place = where + ".to" + (to.is_array() ? "[" + std::to_string(k) + "]" : "");
+                std::string place = where + ".to";
+                if (to.is_array()) place += '[' + std::to_string(k) + ']';
                 const PinRef input = Pin(Text(targets[k], place, "\"module.pin\""), place);
                 At(where, [&] { m_patch->Connect(from, input); });
             }

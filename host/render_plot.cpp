@@ -23,8 +23,8 @@ namespace modhost {
 
 namespace {
 
-// Beyond this many samples in the window each pixel column shows its minimum and maximum:
-// an audio-rate signal over seconds would otherwise be millions of line segments.
+// Beyond this many samples in the window each column is drawn as a band from its minimum to
+// its maximum: an audio-rate signal over seconds would otherwise be millions of segments.
 constexpr int64_t kMaxPoints = 4000;
 constexpr int64_t kColumns = 2000;
 constexpr int kWidth = 1200;
@@ -87,14 +87,15 @@ std::vector<Range> WriteData(const Recording& recording, int64_t start, int64_t 
         } else {
             for (int64_t column = 0; column < kColumns; ++column) {
                 const int64_t first = start + span * column / kColumns;
-                const int64_t last = start + span * (column + 1) / kColumns;
+                // Reaching one sample into the next column keeps the band free of gaps
+                // where the signal crosses a column edge.
+                const int64_t last = std::min(end, start + span * (column + 1) / kColumns + 1);
                 Range bucket;
                 for (int64_t k = first; k < last; ++k) bucket.Add(samples[k] * kVoltsPerSample);
                 if (bucket.low > bucket.high) continue;
                 range.Add(bucket.low);
                 range.Add(bucket.high);
-                const double t = static_cast<double>(first) / rate;
-                out << t << ' ' << bucket.low << '\n' << t << ' ' << bucket.high << '\n';
+                out << static_cast<double>(first) / rate << ' ' << bucket.low << ' ' << bucket.high << '\n';
             }
         }
         out << "\n\n";
@@ -103,7 +104,7 @@ std::vector<Range> WriteData(const Recording& recording, int64_t start, int64_t 
 }
 
 std::string Script(const Recording& recording, const std::vector<Range>& ranges, const std::string& data,
-                   const std::string& png, double t0, double t1) {
+                   const std::string& png, double t0, double t1, bool envelope) {
     const int panels = static_cast<int>(recording.channels.size());
     std::ostringstream s;
     s << "set terminal pngcairo size " << kWidth << "," << std::max(300, 60 + kPanelHeight * panels)
@@ -120,7 +121,14 @@ std::string Script(const Recording& recording, const std::vector<Range>& ranges,
         s << "set yrange [" << low - margin << ":" << high + margin << "]\n"
           << "set title " << GnuplotQuoted(channel.label + "   (" + channel.module + ")") << " noenhanced\n";
         if (k == panels - 1) s << "set xlabel 'time (s)'\n";
-        s << "plot " << GnuplotQuoted(data) << " index " << k << " using 1:2 with lines lw 1 lc rgb '#1f4e9c'\n";
+        const std::string source = GnuplotQuoted(data) + " index " + std::to_string(k);
+        // The band's edges are drawn too, so a signal that barely moves still shows as a line.
+        if (envelope)
+            s << "plot " << source << " using 1:2:3 with filledcurves fc rgb '#1f4e9c', " << source
+              << " using 1:2 with lines lw 1 lc rgb '#1f4e9c', " << source
+              << " using 1:3 with lines lw 1 lc rgb '#1f4e9c'\n";
+        else
+            s << "plot " << source << " using 1:2 with lines lw 1 lc rgb '#1f4e9c'\n";
     }
     s << "unset multiplot\n";
     return s.str();
@@ -171,7 +179,7 @@ void WritePlot(const Recording& recording, const std::string& png_path, int64_t 
         std::ofstream out(script.Path());
         out.precision(9);
         const double rate = recording.sample_rate;
-        out << Script(recording, ranges, data.Path(), png_path, start / rate, end / rate);
+        out << Script(recording, ranges, data.Path(), png_path, start / rate, end / rate, end - start > kMaxPoints);
         if (!out.flush()) throw RenderError("cannot write the plot's script to " + script.Path());
     }
     RunGnuplot(script.Path());

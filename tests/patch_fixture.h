@@ -15,7 +15,7 @@
 namespace patch_test {
 
 // Probe modes (the probe's "Mode" choices).
-enum ProbeMode : int16_t { kClock = 0, kStamp = 1, kCalls = 2 };
+enum ProbeMode : int16_t { kClock = 0, kStamp = 1, kCalls = 2, kIdle = 3 };
 
 inline std::shared_ptr<modhost::ModuleLibrary> Probe() {
     static const std::shared_ptr<modhost::ModuleLibrary> library = modhost::ModuleLibrary::Load(PATCH_PROBE_PATH);

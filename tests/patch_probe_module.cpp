@@ -17,7 +17,8 @@ enum Pin { kIn = 0, kOut = 1, kMode = 2, kLevel = 3, kStatus = 4 };
 // Stamp: one sample after an In event, Out holds its clock, Level the In value then and
 //        Status the status it carried; the output is reported as changed at that sample.
 // Calls: Out is the number of process calls so far; sleeps like a settled module.
-enum Mode { kClock = 0, kStamp = 1, kCalls = 2 };
+// Idle:  does nothing at all, so what a host spends on it is the host's own cost.
+enum Mode { kClock = 0, kStamp = 1, kCalls = 2, kIdle = 3 };
 
 struct Stamp {
     float clock = -1.0f;
@@ -34,7 +35,7 @@ public:
         switch (index) {
             case kIn: se::DescribePin(p, &m_in, DR_IN, DT_FSAMPLE, "In", "0"); return true;
             case kOut: se::DescribePin(p, &m_out, DR_OUT, DT_FSAMPLE, "Out"); return true;
-            case kMode: se::DescribePin(p, &m_mode, DR_IN, DT_ENUM, "Mode", "0", "Clock,Stamp,Calls"); return true;
+            case kMode: se::DescribePin(p, &m_mode, DR_IN, DT_ENUM, "Mode", "0", "Clock,Stamp,Calls,Idle"); return true;
             case kLevel: se::DescribePin(p, &m_level, DR_OUT, DT_FSAMPLE, "Level"); return true;
             case kStatus: se::DescribePin(p, &m_status, DR_OUT, DT_FSAMPLE, "Status"); return true;
             default: return false;
@@ -57,8 +58,9 @@ public:
                 se::MakeProcessRoutine<&Module::ProcessClock>(),
                 se::MakeProcessRoutine<&Module::ProcessStamp>(),
                 se::MakeProcessRoutine<&Module::ProcessCalls>(),
+                se::MakeProcessRoutine<&Module::ProcessIdle>(),
             };
-            SetProcessRoutine(kRoutines[m_mode >= kClock && m_mode <= kCalls ? m_mode : int16_t{kClock}]);
+            SetProcessRoutine(kRoutines[m_mode >= kClock && m_mode <= kIdle ? m_mode : int16_t{kClock}]);
             if (m_mode == kClock) m_out_pin->TransmitStatus(now, PS_STREAMING);
         }
         if (pin->m_index == kIn && m_mode == kStamp) {
@@ -101,6 +103,8 @@ public:
         m_countdown -= count;
         if (m_countdown <= 0) CallHost(HC_SLEEP);
     }
+
+    void ProcessIdle(int32_t, int32_t) {}
 
 private:
     float* m_in = nullptr;

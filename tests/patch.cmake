@@ -12,7 +12,8 @@ modhost_add_test(patch_test
   tests/patch_events.cpp
   tests/patch_sleep.cpp
   tests/patch_automation.cpp
-  tests/patch_block_sizes.cpp)
+  tests/patch_block_sizes.cpp
+  tests/patch_values.cpp)
 add_dependencies(patch_test patch_probe)
 target_compile_definitions(patch_test PRIVATE PATCH_PROBE_PATH="$<TARGET_FILE:patch_probe>")
 

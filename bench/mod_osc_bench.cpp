@@ -70,8 +70,9 @@ void BM_Shape(benchmark::State& state, int16_t waveform, Routine routine, int32_
     ReportNsPerSample(state, block);
 }
 
-// The floor every shape stands on: the phase itself as the output.
-void BM_BareAccumulator(benchmark::State& state) {
+// A plain phase accumulator writing `wave(phase)` per sample, wrapped once per block.
+template <class Wave>
+void RunReference(benchmark::State& state, Wave wave) {
     const auto block = static_cast<int32_t>(state.range(0));
     std::vector<float> out(block);
     double phase = 0.0;
@@ -80,7 +81,7 @@ void BM_BareAccumulator(benchmark::State& state) {
         double phi = phase;
         benchmark::DoNotOptimize(phi);
         for (int32_t i = 0; i < block; ++i) {
-            out[i] = static_cast<float>(phi);
+            out[i] = static_cast<float>(wave(phi));
             phi += increment;
         }
         phase = phi - std::floor(phi);
@@ -90,23 +91,13 @@ void BM_BareAccumulator(benchmark::State& state) {
     ReportNsPerSample(state, block);
 }
 
+// The floor every shape stands on: the phase itself as the output.
+void BM_BareAccumulator(benchmark::State& state) {
+    RunReference(state, [](double phi) { return phi; });
+}
+
 void BM_SinePerSample(benchmark::State& state) {
-    const auto block = static_cast<int32_t>(state.range(0));
-    std::vector<float> out(block);
-    double phase = 0.0;
-    const double increment = 20.0 / kRate;
-    for (auto _ : state) {
-        double phi = phase;
-        benchmark::DoNotOptimize(phi);
-        for (int32_t i = 0; i < block; ++i) {
-            out[i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * phi));
-            phi += increment;
-        }
-        phase = phi - std::floor(phi);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    ReportNsPerSample(state, block);
+    RunReference(state, [](double phi) { return 0.5 * std::sin(2.0 * std::numbers::pi * phi); });
 }
 
 BENCHMARK(BM_BareAccumulator)->Arg(64)->Arg(1024);

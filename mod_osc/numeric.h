@@ -8,11 +8,12 @@
 
 namespace mod_osc {
 
-// Far beyond any phase or table position the oscillator meets, yet small enough that
-// adding kShift leaves the integer in the low bits of the sum.
-inline constexpr double kFloorLimit = 0x1p50;
 inline constexpr double kShift = 0x1.8p52;
-inline constexpr int64_t kShiftBits = 0x4338000000000000;  // the bit pattern of kShift
+inline constexpr uint64_t kShiftBits = 0x4338000000000000;  // the bit pattern of kShift
+
+// Beyond this magnitude every double is a whole number and Floor's split is no longer
+// exact; callers that need a sound split of any value clamp to it first.
+inline constexpr double kExactFloorLimit = 0x1p50;
 
 // A double split at its floor. The integer part is also given as an integer, for table
 // indexes and parities, and the fraction lies in [0, 1).
@@ -22,21 +23,19 @@ struct Floored {
     double fraction;
 };
 
-// Saturates at +-2^50 and takes NaN as -2^50, so the split is defined for any sample a
-// host may feed in; within the limit it is exact. Adding and removing kShift rounds to an
-// integer by whatever rounding mode the thread runs with, and the sum's low bits hold that
-// integer; one correction step turns any of those roundings into floor. This needs no
-// float-to-integer conversion and leaves the floating-point environment alone.
+// Adding and removing kShift rounds to an integer by whatever rounding mode the thread
+// runs with, and the sum's low bits hold that integer; one correction step turns any of
+// those roundings into floor. No float-to-integer conversion is involved, so every input
+// is defined: within +-2^50 the split is exact, beyond it (and for NaN) the parts are
+// meaningless but the integer is still just bits, safe to mask into a table.
 inline Floored Floor(double x) {
-    const double low = x > -kFloorLimit ? x : -kFloorLimit;
-    const double clamped = low < kFloorLimit ? low : kFloorLimit;
-    const double shifted = clamped + kShift;
+    const double shifted = x + kShift;
     const double rounded = shifted - kShift;
     // The correction is a mask, not a branch: it goes either way about half the time.
-    const uint64_t above = 0 - static_cast<uint64_t>(rounded > clamped);
-    const int64_t integer = std::bit_cast<int64_t>(shifted) - kShiftBits + static_cast<int64_t>(above);
+    const uint64_t above = 0 - static_cast<uint64_t>(rounded > x);
+    const uint64_t integer = std::bit_cast<uint64_t>(shifted) - kShiftBits + above;
     const double whole = rounded - std::bit_cast<double>(above & std::bit_cast<uint64_t>(1.0));
-    return {whole, integer, clamped - whole};
+    return {whole, static_cast<int64_t>(integer), x - whole};
 }
 
 // x rounded to the nearest integer, ties to even, whatever rounding mode the caller's

@@ -1,6 +1,7 @@
 // The one sample loop of the oscillator, instantiated per increment rule, shape and Phase input.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -14,10 +15,12 @@ struct WrappedPhase {
     int64_t cycles;
 };
 
-// A phase that is no longer finite restarts at 0 instead of staying lost for good.
+// A phase that is no longer finite restarts at 0 instead of staying lost for good; one
+// too large to hold a fraction keeps none.
 inline WrappedPhase Wrap(double phi) {
     if (!std::isfinite(phi)) return {0.0, 0};
-    const Floored f = Floor(phi);
+    const double held = std::clamp(phi, -kExactFloorLimit, kExactFloorLimit);
+    const Floored f = Floor(held);
     // A phase a hair below a whole cycle rounds up to it; it is that next cycle's start.
     if (f.fraction >= 1.0) return {0.0, f.integer + 1};
     return {f.fraction, f.integer};

@@ -125,24 +125,26 @@ TEST(OscNumeric, RoundingToNearestIgnoresTheThreadsRoundingMode) {
     std::fesetround(saved);
 }
 
-TEST(OscNumeric, IntegerPartsAreDefinedForEveryDouble) {
+TEST(OscNumeric, FloorSplitsExactlyUnderEveryRoundingMode) {
     struct Case {
         double x;
         int64_t integer;
         double fraction;
     } cases[] = {
-        {-0.25, -1, 0.75}, {3.99, 3, 0.99}, {-3.0, -3, 0.0}, {0.0, 0, 0.0},
-        {-0.0, 0, 0.0},    {kNaN, static_cast<int64_t>(-kFloorLimit), 0.0},
-        {kInf, static_cast<int64_t>(kFloorLimit), 0.0},
-        {-1e300, static_cast<int64_t>(-kFloorLimit), 0.0},
-        {1e15 + 0.5, 1000000000000000, 0.5},
+        {-0.25, -1, 0.75}, {3.99, 3, 0.99},  {-3.0, -3, 0.0},  {0.0, 0, 0.0},
+        {-0.0, 0, 0.0},    {2.5, 2, 0.5},    {-2.5, -3, 0.5},  {1e15 + 0.5, 1000000000000000, 0.5},
     };
-    for (const Case& c : cases) {
-        const Floored f = Floor(c.x);
-        EXPECT_EQ(f.integer, c.integer) << c.x;
-        EXPECT_EQ(f.whole, static_cast<double>(c.integer)) << c.x;
-        EXPECT_NEAR(f.fraction, c.fraction, 1e-12) << c.x;
+    const int saved = std::fegetround();
+    for (int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+        std::fesetround(mode);
+        for (const Case& c : cases) {
+            const Floored f = Floor(c.x);
+            EXPECT_EQ(f.integer, c.integer) << c.x << " mode " << mode;
+            EXPECT_EQ(f.whole, static_cast<double>(c.integer)) << c.x << " mode " << mode;
+            EXPECT_NEAR(f.fraction, c.fraction, 1e-12) << c.x << " mode " << mode;
+        }
     }
+    std::fesetround(saved);
 }
 
 TEST(OscWrap, KeepsTheFractionAndRestartsALostPhaseAtZero) {

@@ -114,6 +114,15 @@ TEST(OscPins, NoPinPastTheLastAndTheRecordStaysUntouched) {
     EXPECT_EQ(record.variable_address, nullptr);
 }
 
+TEST(OscPins, TheGuiSideObjectIsTheFrameworksOwn) {
+    void* made = OscLibrary()->MakeModule()(0, SE_KIND_GUI, nullptr, nullptr);
+    ASSERT_NE(made, nullptr);
+    GuiHostRecord* record = static_cast<GuiHostRecord*>(made);
+    EXPECT_EQ(record->magic, SE_GUI_MAGIC);
+    EXPECT_EQ(record->dispatcher(record, 10, 0, 0, 0, 0), 0);
+    EXPECT_EQ(record->dispatcher(record, 1, 0, 0, 0, 0), 1);  // closes it
+}
+
 // ---- routine choice ----
 //
 // A Saw shows the phase at every sample, so a render tells the routine apart: which

@@ -1,6 +1,7 @@
 // The oscillator's render routines through the library: shapes, increments, carry, bad input.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -248,6 +249,38 @@ TEST(OscRender, WaveformsOutsideTheShapesWriteNothingAndKeepThePhase) {
     }
     osc.host->SetEnum(kWaveform, kSaw);
     EXPECT_NEAR(osc.Run(1)[0], 0.2 - 0.5, 1e-6);
+}
+
+// The host's rounding mode stays as the host set it, and the output does not depend on it.
+TEST(OscRender, TheHostsRoundingModeIsLeftAloneAndChangesNothing) {
+    const auto render = [](int16_t waveform, int16_t volt_mode, bool pitch_streams) {
+        Osc osc(kUnitRate);
+        Settings s;
+        s.waveform = waveform;
+        s.volt_mode = volt_mode;
+        s.pitch = volt_mode == kOct ? 0.37f : 0.037f;
+        s.pitch_streams = pitch_streams;
+        s.phase = -0.31f;
+        s.slew = 0.3f;
+        osc.Start(s);
+        return osc.RunCalls(64, 13);
+    };
+    const int saved = std::fegetround();
+    for (int16_t waveform = kSine; waveform <= kPulse2; ++waveform)
+        for (int16_t volt_mode : {kOct, kKhz})
+            for (bool pitch_streams : {false, true}) {
+                std::fesetround(FE_TONEAREST);
+                const std::vector<float> reference = render(waveform, volt_mode, pitch_streams);
+                for (int mode : {FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+                    std::fesetround(mode);
+                    const std::vector<float> out = render(waveform, volt_mode, pitch_streams);
+                    EXPECT_EQ(std::fegetround(), mode);
+                    for (size_t i = 0; i < out.size(); ++i)
+                        ASSERT_NEAR(out[i], reference[i], 1e-6) << "waveform " << waveform << ", mode " << mode
+                                                                << ", sample " << i;
+                }
+            }
+    std::fesetround(saved);
 }
 
 // Renders every waveform through every routine with a poisoned input, then with sound

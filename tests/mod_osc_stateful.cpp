@@ -51,10 +51,16 @@ TEST(OscRnd, DrawsAtTheFirstSampleOfEachCycleWhereverTheCallsSplit) {
     // Increment 0.3: cycles start at samples 4, 7 and 10 (phase 1.2, 2.1, 3.0).
     const std::vector<float> expected = {0, 0, 0, 0, draws[0], draws[0], draws[0], draws[1], draws[1], draws[1],
                                          draws[2], draws[2]};
-    for (int call : {1, 3, 4, 5, 12}) {
-        Osc osc = Started(kRnd, 0.3f);
-        EXPECT_EQ(osc.RunCalls(12, call), expected) << "calls of " << call;
-    }
+    for (bool per_sample : {false, true})
+        for (int call : {1, 3, 4, 5, 12}) {
+            Osc osc(kUnitRate);
+            Settings s;
+            s.waveform = kRnd;
+            s.pitch = 0.3f;
+            s.pitch_streams = per_sample;  // RenderLinear, else RenderBlock
+            osc.Start(s);
+            EXPECT_EQ(osc.RunCalls(12, call), expected) << "calls of " << call << ", per sample " << per_sample;
+        }
 }
 
 TEST(OscRnd, RunningBackwardDrawsOnEnteringThePreviousCycle) {
@@ -167,6 +173,22 @@ TEST(OscPulse2, WidthFollowsThePhaseAndTheSlewIsReadOncePerCall) {
     const std::vector<float> out = osc.Run(2);
     EXPECT_NEAR(out[1], 0.5 - 0.75 * 0.5 * 0.75, 1e-7);
     EXPECT_EQ(osc.Run(1)[0], 0.5f);  // the next call reads slew 0
+}
+
+TEST(OscPulse2, UnderSyncTheSlewIsReadAtTheStartOfEachStretch) {
+    Osc osc(kUnitRate);
+    Settings s;
+    s.waveform = kPulse2;
+    s.pitch = 0.01f;
+    s.slew = 0.5f;
+    s.sync_streams = true;
+    osc.Start(s);
+    std::fill(osc.In(kSlew) + 1, osc.In(kSlew) + 64, 0.0f);
+    std::fill(osc.In(kSync) + 3, osc.In(kSync) + 64, 1.0f);  // a new stretch at sample 3
+    const std::vector<float> out = osc.Run(5);
+    EXPECT_NEAR(out[0], 0.125, 1e-7);  // smoothed: a = 0.75 from the call's first sample
+    EXPECT_NEAR(out[2], 0.5 - 0.75 * 0.75 * 0.75 * 0.5, 1e-7);
+    EXPECT_EQ(out[3], 0.5f);  // the stretch from the edge reads slew 0
 }
 
 TEST(OscPureSine, IsTheExactSineShiftedByThePhase) {

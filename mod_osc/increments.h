@@ -11,20 +11,26 @@ namespace mod_osc {
 struct LinearIncrement {
     const float* pitch;  // the call's first sample
     double scale;
-    double operator()(int32_t i) const { return pitch[i] * scale; }
+    template <class Rounding>
+    double operator()(int32_t i, const Rounding&) const { return pitch[i] * scale; }
 };
 
-// Oct volt mode: the octave rule on every Pitch sample, its step taken by floor.
+// Oct volt mode: the octave rule on every Pitch sample, its step taken by the floor of the
+// loop's rounding.
 struct OctaveIncrement {
     const float* pitch;
     const PitchTables* tables;
-    double operator()(int32_t i) const { return OctaveIncrementFloor(*tables, pitch[i]); }
+    template <class Rounding>
+    double operator()(int32_t i, const Rounding&) const {
+        return OctaveIncrementFloor<Rounding>(*tables, pitch[i]);
+    }
 };
 
 // One increment for the whole call.
 struct BlockIncrement {
     double increment;
-    double operator()(int32_t) const { return increment; }
+    template <class Rounding>
+    double operator()(int32_t, const Rounding&) const { return increment; }
 };
 
 }  // namespace mod_osc

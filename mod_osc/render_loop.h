@@ -4,10 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
+#include "mod_osc/floor_rounding.h"
 #include "mod_osc/numeric.h"
 
 namespace mod_osc {
+
+// Shapes whose formula needs the host's rounding mode say so; all others run under floor
+// rounding.
+template <class Shape>
+inline constexpr bool KeepsHostRounding = requires { requires Shape::kKeepsHostRounding; };
 
 // A phase split into its whole cycles and its fraction in [0, 1).
 struct WrappedPhase {
@@ -26,21 +33,24 @@ inline WrappedPhase Wrap(double phi) {
     return {f.fraction, f.integer};
 }
 
-// Writes `count` samples of `shape` from phase `phase` on, stepping by `increment(i)` after
-// sample i, and returns the phase after the last step, wrapped into [0, 1). The shape's
+// Writes `count` samples of `shape` from phase `phase` on, stepping by `increment(i, ...)` after
+// sample i, and returns the phase after the last step, wrapped into [0, 1). It all runs
+// under floor rounding, the host's floating-point state restored on return. The shape's
 // static offsets are folded into the working value before the loop and taken out again
 // before the wrap, so they never reach the stored phase.
 template <class Increment, class Shape, class Phase>
 double RenderLoop(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
                   int32_t count, double phase) {
+    using Rounding = std::conditional_t<KeepsHostRounding<Shape>, HostRounding, FloorRounding>;
+    const Rounding rounding;
     constexpr double kUnits = Shape::kUnits;
     const double fold = shape.Fold(phase_in);
-    double w = (phase + fold) * kUnits;
+    double w = Rounding::Inside((phase + fold) * kUnits);
     for (int32_t i = 0; i < count; ++i) {
-        out[i] = static_cast<float>(shape.Sample(w, phase_in, i));
-        w += increment(i) * kUnits;
+        out[i] = Rounding::Done(static_cast<float>(shape.Sample(w, phase_in, i)));
+        w += increment(i, rounding) * kUnits;
     }
-    const WrappedPhase wrapped = Wrap(w / kUnits - fold);
+    const WrappedPhase wrapped = Wrap(Rounding::Inside(w) / kUnits - fold);
     shape.Finish(wrapped.cycles);
     return wrapped.fraction;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "mod_osc/floor_rounding.h"
 #include "mod_osc/numeric.h"
 #include "mod_osc/phase_input.h"
 #include "mod_osc/shape_context.h"
@@ -18,6 +19,7 @@ namespace mod_osc {
 template <class Formula>
 struct Offset : Formula, Stateless {
     static constexpr double kUnits = Formula::kUnits;
+    static constexpr bool kKeepsHostRounding = requires { requires Formula::kKeepsHostRounding; };
 
     explicit Offset(const ShapeContext& context) : Formula(context) {}
 
@@ -35,7 +37,7 @@ struct InCycles {
     static constexpr double kUnits = 1.0;
     static constexpr double kBias = 0.0;
     explicit InCycles(const ShapeContext&) {}
-    static double Fraction(double x) { return Floor(x).fraction; }
+    static double Fraction(double x) { return LoopFloor(x).fraction; }
 };
 
 struct SineFormula {
@@ -63,7 +65,7 @@ struct TriFormula {
     static double At(double y) {
         static constexpr double kFactor[2] = {1.0, -1.0};
         static constexpr double kOffset[2] = {-0.5, 0.5};
-        const Floored f = Floor(y);
+        const Floored f = LoopFloor(y);
         const int64_t parity = f.integer & 1;
         return f.fraction * kFactor[parity] + kOffset[parity];
     }
@@ -139,10 +141,13 @@ struct SharkLFormula : InCycles {
     static double At(double x) { return -RipRamp1Formula::At(x); }
 };
 
-// The exact sine, for when the table's interpolation error matters.
+// The exact sine, for when the table's interpolation error matters. The sine function
+// switches to its own rounding on every call unless it finds rounding to nearest, so this
+// shape keeps the host's rounding and takes its fraction with the mode-independent floor.
 struct PureSineFormula : InCycles {
     using InCycles::InCycles;
-    static double At(double x) { return 0.5 * std::sin(2.0 * std::numbers::pi * Fraction(x)); }
+    static constexpr bool kKeepsHostRounding = true;
+    static double At(double x) { return 0.5 * std::sin(2.0 * std::numbers::pi * Floor(x).fraction); }
 };
 
 using Sine = Offset<SineFormula>;
@@ -171,7 +176,7 @@ struct Unshifted {
 // +0.5 for the first w = 0.5 + 0.5 p of each cycle, its end included, else -0.5.
 inline double PulseLevel(double phi, float p) {
     const double width = 0.5 + 0.5 * p;
-    return Floor(phi).fraction <= width ? 0.5 : -0.5;
+    return LoopFloor(phi).fraction <= width ? 0.5 : -0.5;
 }
 
 struct Pulse : Unshifted, Stateless {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "mod_osc/floor_rounding.h"
 #include "mod_osc/numeric.h"
 #include "mod_osc/random.h"
 #include "mod_osc/shape_context.h"
@@ -21,7 +22,7 @@ public:
 
     // True at the first sample of a cycle other than the last one seen.
     bool Entered(double phi) {
-        const int32_t cycle = static_cast<int32_t>(Floor(phi).integer);
+        const int32_t cycle = static_cast<int32_t>(LoopFloor(phi).integer);
         const bool changed = cycle != m_cycle;
         m_cycle = cycle;
         return changed;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "mod_osc/floor_rounding.h"
 #include "mod_osc/numeric.h"
 
 namespace mod_osc {
@@ -35,9 +36,10 @@ void BuildSineTable(SineTable& table);
 void BuildPitchTables(PitchTables& tables, double oct_base);
 
 // Interpolated sine at a table position (512 per cycle, any real position): the low nine
-// bits of the integer part pick the point, so the position wraps by itself.
+// bits of the integer part pick the point, so the position wraps by itself. Inside sample
+// loops only (under FloorRounding).
 inline double SineAt(const SineTable& table, double position) {
-    const Floored f = Floor(position);
+    const Floored f = LoopFloor(position);
     const TablePoint& point = table.point[f.integer & (kSinePoints - 1)];
     return point.value + f.fraction * point.slope;
 }
@@ -72,10 +74,12 @@ inline double Increment(const PitchTables& tables, double x, double n, int64_t s
 
 // Increment in cycles per sample for a Pitch sample v (1.0 = 10 V) under one volt per
 // octave: one interpolated step of the exponential table times a power of two. Inside
-// sample loops the step is taken by floor, outside them to nearest.
+// sample loops the step is taken by floor (the floor valid under the loop's Rounding),
+// outside them to nearest.
+template <class Rounding = FloorRounding>
 inline double OctaveIncrementFloor(const PitchTables& tables, float v) {
     const double x = octave_rule::ClampedSteps(v);
-    const Floored n = Floor(x);
+    const Floored n = Rounding::FloorOf(x);
     return octave_rule::Increment(tables, x, n.whole, n.integer);
 }
 

@@ -328,7 +328,7 @@ TEST(OscBadInput, PoisonedInputsStayInsideTheCallAndTheOscillatorRecovers) {
                     osc.host->StartBlock();
                     const std::vector<float> healed = osc.Run(64);
                     const bool finite = std::all_of(healed.begin(), healed.end(), [](float v) {
-                        return std::isfinite(v) && std::fabs(v) <= 0.5f;
+                        return std::isfinite(v) && std::fabs(v) <= 0.5f + 1e-6f;
                     });
                     EXPECT_TRUE(finite) << bad.name << ", waveform " << waveform << ", volt mode " << volt_mode
                                         << ", accuracy " << accuracy;

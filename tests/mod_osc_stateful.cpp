@@ -14,13 +14,19 @@ namespace {
 
 constexpr float kUnitRate = 10000.0f;  // Khz factor 1: the Pitch sample is the increment
 
-// The values both generators give after Open, in order.
+// Inside the sample loops a value is stored rounded toward minus infinity.
+float RoundedDown(double v) {
+    const float nearest = static_cast<float>(v);
+    return nearest > v ? std::nextafter(nearest, -std::numeric_limits<float>::infinity()) : nearest;
+}
+
+// The values both generators give after Open, in order, as the shapes store them.
 std::vector<float> Draws(int count) {
     std::vector<float> values;
     uint32_t state = 22222;
     for (int i = 0; i < count; ++i) {
         state = state * 196314165u + 907633515u;
-        values.push_back(static_cast<float>(static_cast<int32_t>(state) * 0x1p-32));
+        values.push_back(RoundedDown(static_cast<int32_t>(state) * 0x1p-32));
     }
     return values;
 }

@@ -1,0 +1,108 @@
+// The rounding the sample loops run under: toward minus infinity, exceptions masked.
+#pragma once
+
+#include <bit>
+#include <cfenv>
+#include <cstdint>
+
+#include "mod_osc/numeric.h"
+
+// Where the barriers below hold a floating-point value: in its SSE register, so that they
+// cost no instruction, or else in memory.
+#if defined(__SSE2__)
+#define MOD_OSC_FP_OPERAND "x"
+#else
+#define MOD_OSC_FP_OPERAND "m"
+#endif
+
+namespace mod_osc {
+
+// Floor, valid only while a FloorRounding is in force: adding kShift then rounds down to a
+// whole number whose low bits the sum holds. Exact within +-2^50; beyond it, and for NaN,
+// the parts are meaningless but still defined, and the integer is safe to mask into a table.
+inline Floored LoopFloor(double x) {
+    const double shifted = x + kShift;
+    const double whole = shifted - kShift;
+    const uint64_t integer = std::bit_cast<uint64_t>(shifted) - kShiftBits;
+    return {whole, static_cast<int64_t>(integer), x - whole};
+}
+
+// For the lifetime of the object every operation rounds toward minus infinity and no
+// floating-point exception traps; afterwards the thread's whole floating-point state,
+// its status flags included, is exactly as it was. Switching once per loop makes every
+// integer part inside the loop a plain shift, with no correction step per sample.
+//
+// Compilers treat arithmetic as independent of the rounding mode and may move it across
+// the switch. The switches are therefore memory barriers, which keeps every load of an
+// input sample inside; a value computed before the switch passes through Inside() before
+// the loop uses it, and each result passes through Done() inside, so that no computation
+// drifts out past the restoring switch.
+class FloorRounding {
+public:
+    FloorRounding() : m_saved(Read()) { EnterRoundingDown(m_saved); }
+    ~FloorRounding() { Write(m_saved); }
+    FloorRounding(const FloorRounding&) = delete;
+    FloorRounding& operator=(const FloorRounding&) = delete;
+
+    // The floor that is valid inside.
+    static Floored FloorOf(double x) { return LoopFloor(x); }
+
+    // v (a float or double), as a value the compiler must take to be produced after the switch.
+    template <class T>
+    static T Inside(T v) {
+        asm volatile("" : "+" MOD_OSC_FP_OPERAND(v));
+        return v;
+    }
+    // v, as a value the compiler must have computed by now.
+    template <class T>
+    static T Done(T v) {
+        asm volatile("" : : MOD_OSC_FP_OPERAND(v));
+        return v;
+    }
+
+private:
+#if defined(__SSE2__)
+    using State = uint32_t;
+    static State Read() {
+        State state;
+        asm volatile("stmxcsr %0" : "=m"(state) : : "memory");
+        return state;
+    }
+    static void Write(State state) { asm volatile("ldmxcsr %0" : : "m"(state) : "memory"); }
+    // Only the rounding field and the exception masks change; flush-to-zero and the other
+    // settings stay as the host had them.
+    static void EnterRoundingDown(State saved) {
+        constexpr State kRoundingBits = 0x6000, kRoundDown = 0x2000, kAllMasked = 0x1F80;
+        Write((saved & ~kRoundingBits) | kRoundDown | kAllMasked);
+    }
+#else
+    using State = std::fenv_t;
+    static State Read() {
+        State state;
+        std::fegetenv(&state);
+        return state;
+    }
+    static void Write(const State& state) {
+        std::fesetenv(&state);
+        asm volatile("" : : : "memory");
+    }
+    static void EnterRoundingDown(const State&) {
+        State held;
+        std::feholdexcept(&held);
+        std::fesetround(FE_DOWNWARD);
+        asm volatile("" : : : "memory");
+    }
+#endif
+    State m_saved;
+};
+
+// The same interface for a loop that keeps the thread's rounding: nothing to switch.
+struct HostRounding {
+    static Floored FloorOf(double x) { return Floor(x); }
+    template <class T>
+    static T Inside(T v) { return v; }
+    template <class T>
+    static T Done(T v) { return v; }
+};
+
+}  // namespace mod_osc

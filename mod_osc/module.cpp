@@ -218,8 +218,9 @@ bool Module::GetPinProperties(int32_t index, SEPinProperties* properties) {
 
 void Module::Open() {
     SEModule_base::Open();
-    // The loops take every integer part with an explicit floor, so the floating-point
-    // environment is never switched and the host's stays as it was.
+    // No control word is kept here: each sample loop saves the thread's floating-point
+    // state as it finds it and restores exactly that, so a host that changes its own
+    // rounding after Open gets it back unchanged.
     m_block_size = BlockSize();
     g_sample_rate = SampleRate();
     g_oct_base = 13.75 / g_sample_rate;

@@ -35,7 +35,8 @@ const Routine kRoutines[] = {
     {"RenderBlock", 1, false, 0.002f},
 };
 
-// Nanoseconds per output sample: the inverse of the rate of (samples x 1e-9).
+// Nanoseconds per output sample: the inverse of the rate of (samples x 1e-9), which the
+// library prints with a seconds suffix.
 void ReportNsPerSample(benchmark::State& state, int32_t block) {
     state.counters["ns/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * block * 1e-9,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -305,19 +305,18 @@ TEST(OscRenderLoop, AStaticPhaseNeverReachesTheStoredPhase) {
 TEST(OscRenderLoop, LeavesTheThreadsFloatingPointStateAsItFoundIt) {
     const int saved = std::fegetround();
     ShapeContext context;
-    context.sine = &Sine44k();
     for (int mode : {FE_TONEAREST, FE_UPWARD}) {
         std::fesetround(mode);
         std::feclearexcept(FE_ALL_EXCEPT);
-        Sine sine(context);
+        Pulse pulse(context);
         float out[8];
         const float nan = std::numeric_limits<float>::quiet_NaN();
-        const float phase[8] = {0.1f, nan, 1e30f, -nan, 0.2f, 0.3f, 0.4f, 0.5f};
-        RenderLoop(BlockIncrement{0.3}, sine, StreamingPhase{phase}, out, 8, 0.25);
-        // The NaN samples' invalid operations inside left no flag the caller can see.
+        const float width[8] = {0.0f, nan, 0.0f, -nan, 0.0f, 0.0f, 0.0f, 0.0f};
+        RenderLoop(BlockIncrement{0.3}, pulse, StreamingPhase{width}, out, 8, 0.25);
+        // Comparing the NaN widths raised the invalid flag inside, where the caller cannot see it.
         EXPECT_EQ(std::fetestexcept(FE_INVALID), 0) << mode;
         EXPECT_EQ(std::fegetround(), mode);
-        EXPECT_NEAR(out[4], 0.5 * std::sin(2.0 * std::numbers::pi * (0.25 + 4 * 0.3 + 0.2)), 1e-5);
+        EXPECT_EQ(out[2], -0.5f);  // 0.25 + 2 x 0.3 = 0.85: past the half cycle
     }
     std::fesetround(saved);
 }

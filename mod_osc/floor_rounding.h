@@ -105,4 +105,9 @@ struct HostRounding {
     static T Done(T v) { return v; }
 };
 
+// Shapes whose formula needs the host's rounding mode say so with kKeepsHostRounding; all
+// others run under floor rounding.
+template <class Shape>
+inline constexpr bool KeepsHostRounding = requires { requires Shape::kKeepsHostRounding; };
+
 }  // namespace mod_osc

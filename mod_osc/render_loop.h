@@ -11,11 +11,6 @@
 
 namespace mod_osc {
 
-// Shapes whose formula needs the host's rounding mode say so; all others run under floor
-// rounding.
-template <class Shape>
-inline constexpr bool KeepsHostRounding = requires { requires Shape::kKeepsHostRounding; };
-
 // A phase split into its whole cycles and its fraction in [0, 1).
 struct WrappedPhase {
     double fraction;

@@ -19,7 +19,7 @@ namespace mod_osc {
 template <class Formula>
 struct Offset : Formula, Stateless {
     static constexpr double kUnits = Formula::kUnits;
-    static constexpr bool kKeepsHostRounding = requires { requires Formula::kKeepsHostRounding; };
+    static constexpr bool kKeepsHostRounding = KeepsHostRounding<Formula>;
 
     explicit Offset(const ShapeContext& context) : Formula(context) {}
 

@@ -166,6 +166,16 @@ TEST(OscPulse2, SlewZeroIsTheBarePulseAndOneHalfSmoothsByThreeQuarters) {
     }
 }
 
+TEST(OscPulse2, TheLevelWaitsThroughAnotherWaveform) {
+    Osc osc = Started(kPulse2, 0.125f, 0.0f, 0.5f);
+    const float level = osc.Run(2)[1];
+    osc.Choose(kWaveform, kSaw);
+    osc.Run(1);
+    osc.Choose(kWaveform, kPulse2);
+    // Phase 0.375: still high, and the glide goes on from the stored level.
+    EXPECT_NEAR(osc.Run(1)[0], 0.5 + 0.75 * (level - 0.5), 1e-7);
+}
+
 TEST(OscPulse2, WidthFollowsThePhaseAndTheSlewIsReadOncePerCall) {
     for (float phase : {1.0f, 2.0f}) {
         const std::vector<float> out = Started(kPulse2, 0.125f, phase).Run(16);

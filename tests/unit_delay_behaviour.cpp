@@ -175,6 +175,28 @@ TEST_F(UnitDelay, CountdownRunsOutAfterBlockSizePlusTwoSamples) {
     EXPECT_EQ(instance.Count(HC_SLEEP), 1);
 }
 
+// A host may keep calling a module that asked to sleep, at the same block as here, for
+// more samples than an int32 counts: the countdown must not run past its range and stop
+// the requests.
+TEST(UnitDelayOff, KeepsAskingForSleepHoweverLongTheHostKeepsCalling) {
+    constexpr int32_t kBigBlock = 1 << 20;
+    constexpr int32_t kCalls = (1 << 11) + 4;  // a few blocks beyond 2^31 samples
+    Instance instance(Library());
+    instance.SetBlockSize(kBigBlock);
+    instance.Open();
+    instance.SendInitialStatus();
+    instance.ClearCalls();
+    ModuleHostRecord* record = instance.Record();
+    int32_t calls_without_sleep = 0;
+    for (int32_t call = 0; call < kCalls; ++call) {
+        const int before = instance.Count(HC_SLEEP);
+        record->process(record->object, 0, kBigBlock);
+        if (call > 0 && instance.Count(HC_SLEEP) == before) ++calls_without_sleep;
+        instance.ClearCalls();
+    }
+    EXPECT_EQ(calls_without_sleep, 0);
+}
+
 TEST_F(UnitDelay, SwitchedOffReportsTheConstantOutputNowAndGoesSilent) {
     SwitchOn(PS_STREAMING);
     FillInput(0.1f, 0.01f);

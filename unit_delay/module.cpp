@@ -3,6 +3,7 @@
 #include "se_sdk2/SEModule_base.h"
 #include "se_sdk2/se_entry.h"
 #include "se_sdk2/se_pin_description.h"
+#include "se_sdk2/sleep_countdown.h"
 
 namespace {
 
@@ -92,8 +93,7 @@ public:
     }
 
     void ProcessOff(int32_t buffer_offset, int32_t sample_count) {
-        m_sleep_countdown -= sample_count;
-        if (m_sleep_countdown <= 0) CallHost(HC_SLEEP);
+        if (se::CountDownToSleep(m_sleep_countdown, sample_count)) CallHost(HC_SLEEP);
         float* out = m_out + buffer_offset;
         for (int32_t k = 0; k < sample_count; ++k) out[k] = 0.0f;
     }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The project's two jobs on a fresh Debian machine: `demo` renders the demo patch, `test`
-# runs every test (a Release build, then the sanitizer build). Both install what is missing.
+# runs every test (a Release build, then the sanitizer build). Both install what is missing
+# (clang only compiles the interface header for a 32-bit target, to check the record sizes).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libsndfile1-dev gnuplot-nox)
+          libsndfile1-dev gnuplot-nox clang)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 install_missing() {

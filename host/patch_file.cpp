@@ -1,11 +1,13 @@
 // Reading patch files: modules, values, connections, automation and recorded pins.
 #include "host/patch_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +30,38 @@ std::string DescribeTime(int64_t samples, double rate) {
     std::ostringstream text;
     text << static_cast<double>(samples) / rate << "s (sample " << samples << ")";
     return text.str();
+}
+
+// Reads a text only to learn where the parser gives up; builds nothing.
+class ErrorPlace : public nlohmann::json_sax<Json> {
+public:
+    std::size_t position = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    // `at` lies just past the offending token; the place to show is where it starts.
+    bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception&) override {
+        position = at >= token.size() ? at - token.size() : 0;
+        return false;
+    }
+};
+
+// "LINE:COLUMN" of a character position, both counted from 1.
+std::string LineAndColumn(const std::string& text, std::size_t position) {
+    const std::string_view before(text.data(), std::min(position, text.size()));
+    const std::size_t newline = before.rfind('\n');
+    const std::size_t column = newline == std::string_view::npos ? before.size() : before.size() - newline - 1;
+    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+    return std::to_string(line) + ":" + std::to_string(column + 1);
 }
 
 class PatchReader {
@@ -85,6 +119,14 @@ private:
                                  what.substr(column + 9, reason - column - 9) +
                                  ": malformed JSON: " + what.substr(reason + 2));
             throw PatchError(m_origin + ": malformed JSON at byte " + std::to_string(error.byte) + ": " + what);
+        } catch (const Json::out_of_range& error) {
+            // A number too large for a double is well-formed, so the library names no place.
+            ErrorPlace place;
+            Json::sax_parse(text, &place);
+            const std::string what = error.what();
+            const size_t reason = what.find("] ");
+            throw PatchError(m_origin + ":" + LineAndColumn(text, place.position) +
+                             ": malformed JSON: " + (reason == std::string::npos ? what : what.substr(reason + 2)));
         }
     }
 
@@ -157,7 +199,9 @@ private:
         const std::string name = Text(entry["module"], where + ".module", "a module name");
         const fs::path dir = m_overrides.module_dir.empty() ? DefaultModuleDir() : m_overrides.module_dir;
         const fs::path file = dir / (name + ".so");
-        if (name.find('/') == std::string::npos && fs::exists(file)) return file;
+        // A name too long for a file is simply not there, not a failure of the host.
+        std::error_code unusable;
+        if (name.find('/') == std::string::npos && fs::exists(file, unusable)) return file;
         std::vector<std::string> known;
         std::error_code error;
         for (const auto& item : fs::directory_iterator(dir, error))

@@ -26,6 +26,10 @@ void SetUsualMode(int fd) {
 }  // namespace
 
 PendingFile::PendingFile(std::string path) : m_path(std::move(path)) {
+    // The temporary file would be made, but the rename onto a folder fails after the render.
+    struct stat info {};
+    if (stat(m_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw PatchError("cannot write " + m_path + ": it is a folder");
     std::string pattern = m_path + ".tmp-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -35,8 +35,14 @@ std::vector<BadCase> Cases() {
     return {
         {"malformed_json", "{\n  \"duration\": 10,\n  \"modules\": [\n    {\"name\": \"p\" \"path\": \"x\"}\n]}",
          {"patch.json:4:", "malformed JSON"}},
+        // Well-formed, but no double holds the number.
+        {"number_beyond_double", "{\n  \"duration\": 1e400,\n  \"modules\": []\n}", {"patch.json:2:15: malformed JSON", "1e400"}},
         {"unknown_module", R"({"duration": 10, "modules": [{"module": "no_such_module"}], "record": []})",
          {"modules[0].module", "unknown module \"no_such_module\"", "unit_delay"}},
+        // Longer than a file name may be: still just a module that is not there.
+        {"module_name_too_long_for_a_file",
+         R"({"duration": 10, "modules": [{"module": ")" + std::string(300, 'x') + R"("}], "record": []})",
+         {"modules[0].module", "unknown module \"xxx", "unit_delay"}},
         {"unknown_pin", ProbePatch(R"("Nope": 1)", "", ""),
          {"modules[0].values.\"Nope\"", "no pin \"Nope\"", "\"In\", \"Out\", \"Mode\""}},
         {"unknown_choice", ProbePatch(R"("Mode": "Sideways")", "", ""),
@@ -97,6 +103,24 @@ TEST(RenderBadInput, OutputPathThatCannotBeWrittenLeavesNoOtherFile) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "patch.json" || name == "stdout.txt" || name == "stderr.txt") << name;
+    }
+}
+
+// A folder cannot become the WAV file: that is known before rendering, not after.
+TEST(RenderBadInput, OutputPathNamingAFolderIsBadInput) {
+    TempDir dir;
+    const auto patch = dir.Write("patch.json", ProbePatch("", "", ""));
+    std::filesystem::create_directory(dir.Path() / "folder");
+    for (const std::string& path : {(dir.Path() / "folder").string(), (dir.Path() / "folder").string() + "/"}) {
+        SCOPED_TRACE(path);
+        const auto result = RunRender(dir, {patch.string(), "-o", path});
+        EXPECT_EQ(result.exit_code, 2) << result.err;
+        EXPECT_NE(result.err.find("cannot write " + path), std::string::npos) << result.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path() / "folder"));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "patch.json" || name == "folder" || name == "stdout.txt" || name == "stderr.txt") << name;
     }
 }
 

@@ -326,6 +326,8 @@ private:
             const PinDescription& description = m_patch->Describe(pin);
             if (entry.contains("ramp")) {
                 CheckKeys(entry, where, {"comment", "pin", "ramp", "from", "to"});
+                if (description.datatype == DT_ENUM)
+                    Fail(where + ".ramp", m_patch->Label(pin) + " is a choice; it changes with \"at\" only");
                 const Json& span = entry["ramp"];
                 if (!span.is_array() || span.size() != 2)
                     Fail(where + ".ramp", "expected [start, end], for example [\"1s\", \"2s\"]");

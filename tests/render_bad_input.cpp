@@ -63,6 +63,8 @@ std::vector<BadCase> Cases() {
          {"automation[0].at", "outside the render", "sample 2000"}},
         {"ramp_outside_the_render", ProbePatch("", "", R"({"pin": "p.In", "ramp": [10, 101], "to": 1})"),
          {"automation[0].ramp[1]", "outside the render"}},
+        {"ramp_of_a_choice", ProbePatch("", "", R"({"pin": "p.Mode", "ramp": [10, 20], "to": 1})"),
+         {"automation[0].ramp", "p.Mode is a choice; it changes with \"at\" only"}},
         {"bad_time_text", ProbePatch("", "", R"({"pin": "p.In", "at": "soon", "value": 1})"),
          {"automation[0].at", "\"soon\""}},
         {"unknown_key", ProbePatch("", "", R"({"pin": "p.In", "when": 3, "value": 1})"),

@@ -150,6 +150,9 @@ private:
     }
 
     int64_t Time(const Json& value, const std::string& where) const {
+        // Read as int64, a whole number beyond its range would wrap round to a negative time.
+        if (value.is_number_unsigned())
+            return static_cast<int64_t>(std::min<uint64_t>(value.get<uint64_t>(), std::numeric_limits<int64_t>::max()));
         if (value.is_number_integer()) {
             if (value.get<int64_t>() < 0) Fail(where, "time " + value.dump() + " lies before the start");
             return value.get<int64_t>();

@@ -65,6 +65,10 @@ std::vector<BadCase> Cases() {
          {"automation[0].ramp[1]", "outside the render"}},
         {"ramp_of_a_choice", ProbePatch("", "", R"({"pin": "p.Mode", "ramp": [10, 20], "to": 1})"),
          {"automation[0].ramp", "p.Mode is a choice; it changes with \"at\" only"}},
+        // Beyond int64 the number must not wrap round to a time before the start.
+        {"time_beyond_every_clock",
+         ProbePatch("", "", R"({"pin": "p.In", "at": 18446744073709551615, "value": 1})"),
+         {"automation[0].at", "outside the render"}},
         {"bad_time_text", ProbePatch("", "", R"({"pin": "p.In", "at": "soon", "value": 1})"),
          {"automation[0].at", "\"soon\""}},
         {"unknown_key", ProbePatch("", "", R"({"pin": "p.In", "when": 3, "value": 1})"),

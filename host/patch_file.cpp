@@ -22,6 +22,8 @@ constexpr double kDefaultSampleRate = 44100.0;
 constexpr int32_t kDefaultBlockSize = 1024;
 constexpr int32_t kMaxBlockSize = 1 << 20;
 constexpr double kMaxSampleRate = 1.0e7;
+// No patch nests this deep; a far deeper tree would overflow the stack when copied.
+constexpr int kMaxNesting = 1000;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -107,7 +109,12 @@ private:
 
     Json Parse(const std::string& text) const {
         try {
-            return Json::parse(text);
+            return Json::parse(text, [this](int depth, Json::parse_event_t, Json&) {
+                if (depth > kMaxNesting)
+                    throw PatchError(m_origin + ": lists and objects are nested deeper than " +
+                                     std::to_string(kMaxNesting) + " levels");
+                return true;
+            });
         } catch (const Json::parse_error& error) {
             // The library's own text already carries the line and column; keep its reason.
             const std::string what = error.what();

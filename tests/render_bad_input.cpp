@@ -37,6 +37,10 @@ std::vector<BadCase> Cases() {
          {"patch.json:4:", "malformed JSON"}},
         // Well-formed, but no double holds the number.
         {"number_beyond_double", "{\n  \"duration\": 1e400,\n  \"modules\": []\n}", {"patch.json:2:15: malformed JSON", "1e400"}},
+        // Far deeper than any patch: copying such a tree overflowed the stack.
+        {"nesting_too_deep",
+         R"({"comment": )" + std::string(200000, '[') + std::string(200000, ']') + R"(, "duration": 10})",
+         {"patch.json: ", "nested deeper than"}},
         {"unknown_module", R"({"duration": 10, "modules": [{"module": "no_such_module"}], "record": []})",
          {"modules[0].module", "unknown module \"no_such_module\"", "unit_delay"}},
         // Longer than a file name may be: still just a module that is not there.

@@ -80,18 +80,26 @@ struct PeakFormula : TriFormula {
     }
 };
 
+// The falling shapes are 0.5 less a square, never a rising one negated: under floor
+// rounding the two round apart, and only the first stays below +0.5 off its top.
+inline double HalfLessSquare(double v) { return 0.5 - v * v; }
+
 struct DipFormula : InCycles {
     using InCycles::InCycles;
-    static double At(double x) {
+    // 2f - 1, in [-1, 1).
+    static double Span(double x) {
         const double half = Fraction(x) - 0.5;
-        const double g = half + half;
+        return half + half;
+    }
+    static double At(double x) {
+        const double g = Span(x);
         return g * g - 0.5;
     }
 };
 
 struct HumpFormula : InCycles {
     using InCycles::InCycles;
-    static double At(double x) { return -DipFormula::At(x); }
+    static double At(double x) { return HalfLessSquare(DipFormula::Span(x)); }
 };
 
 struct SawFormula : InCycles {
@@ -133,12 +141,12 @@ struct RipRamp2Formula : InCycles {
 
 struct SharkRFormula : InCycles {
     using InCycles::InCycles;
-    static double At(double x) { return -RipSaw1Formula::At(x); }
+    static double At(double x) { return HalfLessSquare(Fraction(x)); }
 };
 
 struct SharkLFormula : InCycles {
     using InCycles::InCycles;
-    static double At(double x) { return -RipRamp1Formula::At(x); }
+    static double At(double x) { return HalfLessSquare(1.0 - Fraction(x)); }
 };
 
 // The exact sine, for when the table's interpolation error matters. The sine function

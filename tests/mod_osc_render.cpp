@@ -84,6 +84,24 @@ TEST(OscRender, EveryStatelessShapeAtItsPositionsInEveryLinearRoutineAndPhaseLoo
             }
 }
 
+// Hump tops out at mid-cycle, SharkR at the start of the cycle, and SharkL only
+// approaches +0.5 at its end: a hair away from those points each lies below +0.5,
+// as 0.5 less a square rounded down must.
+TEST(OscRender, HumpAndTheSharksReachPlusAHalfOnlyAtTheirTop) {
+    struct Case {
+        int16_t waveform;
+        float phase;     // static Phase input: the hair
+        int32_t sample;  // sample at which x is the top plus the hair
+    } cases[] = {{kHump, 1e-9f, 2}, {kSharkR, 1e-9f, 0}, {kSharkR, 1e-6f, 0}, {kSharkL, -1e-9f, 0}};
+    for (const Case& c : cases) {
+        Osc osc(kUnitRate);
+        osc.Start({.waveform = c.waveform, .pitch = 0.25f, .phase = c.phase});
+        const std::vector<float> out = osc.Run(4);
+        EXPECT_LT(out[c.sample], 0.5f) << "waveform " << c.waveform << ", phase " << c.phase;
+        EXPECT_GT(out[c.sample], 0.4999f) << "waveform " << c.waveform << ", phase " << c.phase;
+    }
+}
+
 TEST(OscRender, OctaveRoutineRunsTheSameShapesAtItsOwnIncrement) {
     for (bool phase_streams : {false, true})
         for (const ShapeRow& shape : kShapes) {

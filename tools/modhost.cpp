@@ -1,4 +1,5 @@
 // modhost: load, inspect and run module libraries without the real host.
+#include <exception>
 #include <iostream>
 
 #include "tools/commands.h"
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error);
         return code == 0 ? 0 : modhost::tool::kExitBadInput;
+    } catch (const std::exception& error) {
+        // A failure no subcommand foresaw still ends with a message, not an abort.
+        std::cerr << "modhost: " << error.what() << "\n";
+        return modhost::tool::kExitFailure;
     }
     return exit_code;
 }

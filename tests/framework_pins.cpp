@@ -8,7 +8,7 @@
 namespace {
 
 using modhost::Instance;
-using probe::PinSpec;
+using probe::PinPlan;
 
 // Where a made pin's variable must point.
 constexpr int32_t kOwnStorage = -1;  // the pin's own storage
@@ -23,7 +23,7 @@ struct ExpectedPin {
 
 struct LayoutCase {
     std::string name;
-    std::vector<PinSpec> specs;
+    std::vector<PinPlan> layouts;
     int32_t host_pin_count;  // answered to HC_GET_PIN_COUNT
     std::vector<ExpectedPin> pins;
     std::vector<int32_t> descriptions_read;  // during MD_OPEN
@@ -103,7 +103,7 @@ class PinLayout : public testing::TestWithParam<LayoutCase> {};
 TEST_P(PinLayout, OpenMakesExactlyTheseAudioSidePins) {
     const LayoutCase& c = GetParam();
     Instance instance(probe::Library());
-    probe::Describe(instance, c.specs);
+    probe::Describe(instance, c.layouts);
     instance.SetPinCount(c.host_pin_count);
     instance.Pins();
     probe::Ask(instance, probe::kClearLogs);

@@ -18,8 +18,8 @@ inline void Ask(modhost::Instance& instance, Request request, int32_t index = 0,
     instance.Dispatch(MD_HOST_REQUEST, index, request, ptr);
 }
 
-inline void Describe(modhost::Instance& instance, std::vector<PinSpec> specs) {
-    Ask(instance, kDescribePins, static_cast<int32_t>(specs.size()), specs.data());
+inline void Describe(modhost::Instance& instance, std::vector<PinPlan> layouts) {
+    Ask(instance, kDescribePins, static_cast<int32_t>(layouts.size()), layouts.data());
 }
 
 inline ModuleReport Report(modhost::Instance& instance) {

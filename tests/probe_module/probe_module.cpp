@@ -22,13 +22,13 @@ public:
 
     bool GetPinProperties(int32_t index, SEPinProperties* p) override {
         m_report.descriptions_read.Add(index);
-        if (index < 0 || index >= m_spec_count) return false;
-        const probe::PinSpec& spec = m_specs[index];
-        p->variable_address = spec.bind_variable ? &m_slots[index] : nullptr;
-        p->direction = spec.direction;
-        p->datatype = spec.datatype;
+        if (index < 0 || index >= m_layout_count) return false;
+        const probe::PinPlan& layout = m_layouts[index];
+        p->variable_address = layout.bind_variable ? &m_slots[index] : nullptr;
+        p->direction = layout.direction;
+        p->datatype = layout.datatype;
         p->name = "probe pin";
-        p->flags = spec.flags;
+        p->flags = layout.flags;
         return true;
     }
 
@@ -42,8 +42,8 @@ public:
     void OnHostRequest(int32_t value, int32_t index, void* ptr) override {
         switch (value) {
             case probe::kDescribePins:
-                m_spec_count = index < 0 ? 0 : index > probe::kMaxDescriptions ? probe::kMaxDescriptions : index;
-                if (m_spec_count > 0) std::memcpy(m_specs, ptr, sizeof(probe::PinSpec) * m_spec_count);
+                m_layout_count = index < 0 ? 0 : index > probe::kMaxDescriptions ? probe::kMaxDescriptions : index;
+                if (m_layout_count > 0) std::memcpy(m_layouts, ptr, sizeof(probe::PinPlan) * m_layout_count);
                 break;
             case probe::kReportModule:
                 FillModuleReport(static_cast<probe::ModuleReport*>(ptr));
@@ -114,8 +114,8 @@ private:
         int32_t word;
     };
 
-    probe::PinSpec m_specs[probe::kMaxDescriptions] = {};
-    int32_t m_spec_count = 0;
+    probe::PinPlan m_layouts[probe::kMaxDescriptions] = {};
+    int32_t m_layout_count = 0;
     Slot m_slots[probe::kMaxDescriptions] = {};
     probe::ModuleReport m_report{};
 };

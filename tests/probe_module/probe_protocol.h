@@ -11,7 +11,7 @@ constexpr int32_t kMaxDescriptions = 16;
 constexpr int32_t kMaxLog = 64;
 
 // One pin the probe describes. The test sets the list before the host reads it.
-struct PinSpec {
+struct PinPlan {
     int32_t direction;
     int32_t datatype;
     int32_t flags;
@@ -20,7 +20,7 @@ struct PinSpec {
 
 // MD_HOST_REQUEST `value` codes; the request's `index` and `ptr` carry what each says.
 enum Request : int32_t {
-    kDescribePins = 1,   // ptr: PinSpec[index], the descriptions from now on
+    kDescribePins = 1,   // ptr: PinPlan[index], the descriptions from now on
     kReportModule = 2,   // ptr: ModuleReport to fill
     kReportPin = 3,      // index: pin number; ptr: PinReport to fill
     kSetRoutine = 4,     // index: a Routine

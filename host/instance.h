@@ -61,6 +61,11 @@ public:
     void SetBlockSize(int32_t size);
     // The descriptions, read on first use.
     const std::vector<PinDescription>& Pins();
+    // The audio-side descriptions by pin number (a GUI-only pin has none).
+    const std::vector<const PinDescription*>& AudioPins() {
+        Pins();
+        return m_audio_pins;
+    }
     // The count answered to HC_GET_PIN_COUNT; defaults to the audio-side descriptions.
     void SetPinCount(int32_t count);
     // Allocates one buffer of block-size samples per pin, writes each DT_FSAMPLE

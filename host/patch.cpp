@@ -46,7 +46,6 @@ struct Patch::Timeline {
 struct Patch::Node {
     std::string name;
     std::unique_ptr<Instance> instance;
-    std::vector<const PinDescription*> pins;         // by pin number
     std::vector<std::vector<PinRef>> fanout;          // by output pin: the inputs it feeds
     std::vector<PinRef> source;                       // by input pin: its output, or none
     std::vector<std::optional<float>> values;         // by pin
@@ -55,6 +54,9 @@ struct Patch::Node {
     std::vector<Event> pending;                       // sorted by time, first at `head`
     size_t head = 0;
     bool started = false;                             // the open-time statuses went out
+
+    // The descriptions by pin number, as the instance holds them.
+    const std::vector<const PinDescription*>& AudioPins() const { return instance->AudioPins(); }
 };
 
 Patch::Patch(float sample_rate, int32_t block_size) : m_sample_rate(sample_rate), m_block_size(block_size) {
@@ -72,9 +74,7 @@ int Patch::AddModule(const std::string& name, std::shared_ptr<ModuleLibrary> lib
     auto node = std::make_unique<Node>();
     node->name = name;
     node->instance = std::make_unique<Instance>(std::move(library));
-    for (const PinDescription& pin : node->instance->Pins())
-        if (pin.pin_number >= 0) node->pins.push_back(&pin);
-    const size_t count = node->pins.size();
+    const size_t count = node->AudioPins().size();
     node->fanout.resize(count);
     node->source.resize(count);
     node->values.resize(count);
@@ -101,7 +101,7 @@ Instance& Patch::Module(int node) { return *NodeAt(node).instance; }
 PinRef Patch::FindPin(int node, std::string_view name) {
     Node& n = NodeAt(node);
     std::vector<std::string> names;
-    for (const PinDescription* pin : n.pins) {
+    for (const PinDescription* pin : n.AudioPins()) {
         if (pin->name == name) return PinRef{node, pin->pin_number};
         names.push_back("\"" + pin->name + "\"");
     }
@@ -111,9 +111,9 @@ PinRef Patch::FindPin(int node, std::string_view name) {
 
 const PinDescription& Patch::Describe(PinRef pin) {
     Node& n = NodeAt(pin.node);
-    if (pin.pin < 0 || pin.pin >= static_cast<int32_t>(n.pins.size()))
+    if (pin.pin < 0 || pin.pin >= static_cast<int32_t>(n.AudioPins().size()))
         throw PatchError("module \"" + n.name + "\" has no pin " + std::to_string(pin.pin));
-    return *n.pins[pin.pin];
+    return *n.AudioPins()[pin.pin];
 }
 
 std::string Patch::Label(PinRef pin) { return NodeAt(pin.node).name + "." + Describe(pin).name; }
@@ -250,7 +250,7 @@ void Patch::Open() {
     ComputeOrder();
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         Node& node = *m_nodes[i];
-        for (size_t pin = 0; pin < node.pins.size(); ++pin) {
+        for (size_t pin = 0; pin < node.AudioPins().size(); ++pin) {
             const bool set = node.values[pin].has_value() || node.choices[pin].has_value();
             if (set && node.source[pin].node >= 0)
                 throw PatchError(Label(PinRef{static_cast<int>(i), static_cast<int32_t>(pin)}) +
@@ -265,7 +265,7 @@ void Patch::Open() {
         instance.Open();
     }
     for (auto& node : m_nodes) {
-        for (size_t pin = 0; pin < node->pins.size(); ++pin) {
+        for (size_t pin = 0; pin < node->AudioPins().size(); ++pin) {
             const PinRef source = node->source[pin];
             const int32_t number = static_cast<int32_t>(pin);
             if (source.node >= 0)
@@ -295,7 +295,7 @@ void Patch::BuildTimelines() {
         Node& node = *m_nodes[pin.node];
         if (node.source[pin.pin].node >= 0)
             throw PatchError(Label(pin) + " is connected; it cannot be automated");
-        const bool samples = node.pins[pin.pin]->datatype == DT_FSAMPLE;
+        const bool samples = node.AudioPins()[pin.pin]->datatype == DT_FSAMPLE;
         Timeline timeline{pin, {}, 0};
         double held = samples ? node.instance->Buffer(pin.pin)[0] : 0.0;
         int64_t since = 0;
@@ -366,13 +366,13 @@ void Patch::OnHostCall(int node, const HostCall& call) {
 void Patch::DeliverInitialStatus(int node) {
     // Changes due at clock 0 are folded into the one status each input gets at open.
     Node& n = *m_nodes[node];
-    std::vector<int32_t> status(n.pins.size(), PS_CHANGED_ONCE);
+    std::vector<int32_t> status(n.AudioPins().size(), PS_CHANGED_ONCE);
     while (n.head < n.pending.size() && n.pending[n.head].time <= 0) {
         const Event& event = n.pending[n.head++];
         status[event.pin] = event.status;
         if (event.choice >= 0) n.instance->SetEnum(event.pin, static_cast<int16_t>(event.choice));
     }
-    for (const PinDescription* pin : n.pins)
+    for (const PinDescription* pin : n.AudioPins())
         if (pin->direction == DR_IN && pin->pin_number < n.instance->PinCount())
             n.instance->SendStatus(pin->pin_number, status[pin->pin_number]);
 }

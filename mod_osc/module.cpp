@@ -142,6 +142,8 @@ private:
     double RestartIncrement(float pitch) const;
 
     void CountDownToSleep(int32_t sample_count);
+    // The Khz and Hz volt modes' increment for one Pitch sample.
+    double LinearIncrementOf(float pitch) const { return static_cast<double>(pitch) * m_pitch_scale; }
     void UpdateIncrement(float pitch);
     void Stop(Routine routine);
     void Report(int32_t status);
@@ -254,7 +256,7 @@ Increment Module::MakeIncrement(int32_t buffer_offset) const {
         return {pitch, &g_pitch_tables};
     } else {
         if (m_pitch_streaming == 0) return {m_increment};
-        if (m_volt_mode != kOctVoltMode) return {static_cast<double>(*pitch) * m_pitch_scale};
+        if (m_volt_mode != kOctVoltMode) return {LinearIncrementOf(*pitch)};
         return {OctaveIncrementNearest(g_pitch_tables, *pitch)};
     }
 }
@@ -300,7 +302,7 @@ double Module::RestartIncrement(float pitch) const {
     if constexpr (kind == Restart::kOctave) {
         return OctaveIncrementNearest(g_pitch_tables, pitch);
     } else {
-        return static_cast<double>(pitch) * m_pitch_scale;
+        return LinearIncrementOf(pitch);
     }
 }
 
@@ -364,12 +366,9 @@ void Module::UpdateIncrement(float pitch) {
             m_increment = OctaveIncrementNearest(g_pitch_tables, pitch);
             break;
         case kKhzVoltMode:
-            m_pitch_scale = g_khz_scale;
-            m_increment = static_cast<double>(pitch) * m_pitch_scale;
-            break;
         case kHzVoltMode:
-            m_pitch_scale = g_hz_scale;
-            m_increment = static_cast<double>(pitch) * m_pitch_scale;
+            m_pitch_scale = m_volt_mode == kKhzVoltMode ? g_khz_scale : g_hz_scale;
+            m_increment = LinearIncrementOf(pitch);
             break;
         default:
             break;

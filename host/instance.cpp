@@ -229,8 +229,8 @@ int Instance::Count(int32_t opcode) const {
                                           [opcode](const HostCall& call) { return call.opcode == opcode; }));
 }
 
-intptr_t Instance::HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index, int32_t value,
-                             void* ptr, float) {
+intptr_t SE_CALL Instance::HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
+                                     int32_t value, void* ptr, float) {
     Instance* self = static_cast<Instance*>(record->host_value);
     const intptr_t result = self->Answer(opcode, index, value, ptr);
     const HostCall call{opcode, index, value, reinterpret_cast<intptr_t>(ptr), self->m_clock};

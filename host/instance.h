@@ -127,8 +127,8 @@ public:
     void SetCallObserver(std::function<void(const HostCall&)> observer) { m_observer = std::move(observer); }
 
 private:
-    static intptr_t HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
-                              int32_t value, void* ptr, float number);
+    static intptr_t SE_CALL HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
+                                      int32_t value, void* ptr, float number);
     intptr_t Answer(int32_t opcode, int32_t index, int32_t value, void* ptr);
     const PinDescription& AudioPin(int32_t pin) const;
     void WriteDefault(const PinDescription& pin);

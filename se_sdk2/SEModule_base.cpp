@@ -11,16 +11,16 @@ namespace {
 // One per library: each answer to MD_GET_PROCESS_INFO overwrites it for the asking object.
 ProcessRoutineInfo g_process_routine_info;
 
-intptr_t DispatcherEntry(ModuleHostRecord* record, int32_t opcode, int32_t index, int32_t value,
-                         void* ptr, float number) {
+intptr_t SE_CALL DispatcherEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
+                                 int32_t value, void* ptr, float number) {
     return static_cast<SEModule_base*>(record->object)->Dispatch(opcode, index, value, ptr, number);
 }
 
-void EventEntryPoint(void* object, HostEvent* event) {
+void SE_CALL EventEntryPoint(void* object, HostEvent* event) {
     static_cast<SEModule_base*>(object)->HandleEvent(event);
 }
 
-void ProcessNothingEntry(void*, int32_t, int32_t) {}
+void SE_CALL ProcessNothingEntry(void*, int32_t, int32_t) {}
 
 }  // namespace
 

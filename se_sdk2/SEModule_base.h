@@ -77,7 +77,7 @@ struct ProcessRoutineBinding;
 // the SEModule_base subobject's address.
 template <class M, void (M::*Routine)(int32_t, int32_t)>
 struct ProcessRoutineBinding<Routine> {
-    static void Entry(void* object, int32_t buffer_offset, int32_t sample_count) {
+    static void SE_CALL Entry(void* object, int32_t buffer_offset, int32_t sample_count) {
         M* module = static_cast<M*>(static_cast<SEModule_base*>(object));
         (module->*Routine)(buffer_offset, sample_count);
     }

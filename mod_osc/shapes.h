@@ -23,12 +23,12 @@ struct Offset : Formula, Stateless {
 
     explicit Offset(const ShapeContext& context) : Formula(context) {}
 
-    double Fold(const StaticPhase& phase) const { return Formula::kBias + phase.value; }
+    double Fold(const StaticPhase& phase) const { return Formula::kBias + HeldPhase(phase.value); }
     double Fold(const StreamingPhase&) const { return Formula::kBias; }
 
     double Sample(double w, const StaticPhase&, int32_t) const { return Formula::At(w); }
     double Sample(double w, const StreamingPhase& phase, int32_t i) const {
-        return Formula::At(w + kUnits * phase.At(i));
+        return Formula::At(w + kUnits * HeldPhase(phase.At(i)));
     }
 };
 

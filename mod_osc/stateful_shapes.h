@@ -75,10 +75,12 @@ public:
           m_target(*context.rnd_value), m_level_store(context.rnd2_level),
           m_level(*context.rnd2_level), m_rate(SlewRate(context.first_phase)) {}
 
+    // Held at 1 (a step straight to the target) where |P| beyond 2 would overshoot it.
     static double SlewRate(float phase) {
         const double rest = 1.0 - std::fabs(static_cast<double>(phase));
         const double square = rest * rest;
-        return square * square;
+        const double rate = square * square;
+        return rate > 1.0 ? 1.0 : rate;
     }
 
     template <class Phase>
@@ -111,9 +113,12 @@ public:
         : m_level_store(context.pulse2_level), m_level(*context.pulse2_level),
           m_keep(Smoothing(*context.slew)) {}
 
+    // Held at 0 (the bare pulse) where |r| beyond 2 would turn it negative and the level
+    // would swing ever wider.
     static double Smoothing(float slew) {
         const double rest = 1.0 - std::fabs(static_cast<double>(slew));
-        return 1.0 - rest * rest;
+        const double keep = 1.0 - rest * rest;
+        return keep < 0.0 ? 0.0 : keep;
     }
 
     template <class Phase>

@@ -38,6 +38,14 @@ std::string DirectionName(int32_t direction) {
     return direction == DR_OUT ? "out" : direction == DR_IN ? "in" : "dir " + std::to_string(direction);
 }
 
+double DefaultVolts(const PinDescription& pin) {
+    return pin.default_value ? std::strtod(pin.default_value->c_str(), nullptr) : 0.0;
+}
+
+int16_t DefaultChoice(const PinDescription& pin) {
+    return pin.default_value ? static_cast<int16_t>(std::atoi(pin.default_value->c_str())) : int16_t{0};
+}
+
 std::vector<PinDescription> ReadPinDescriptions(ModuleDispatcher dispatcher, ModuleHostRecord* record) {
     std::vector<PinDescription> pins;
     int32_t pin_number = 0;
@@ -116,13 +124,12 @@ void Instance::Open() {
 
 void Instance::WriteDefault(const PinDescription& pin) {
     if (!pin.default_value || pin.direction != DR_IN) return;
-    const char* text = pin.default_value->c_str();
     if (pin.datatype == DT_ENUM && pin.variable_address != nullptr) {
-        *static_cast<int16_t*>(pin.variable_address) = static_cast<int16_t>(std::atoi(text));
+        *static_cast<int16_t*>(pin.variable_address) = DefaultChoice(pin);
     } else if (pin.datatype == DT_FSAMPLE) {
         // Defaults are written in volts; a sample of 1.0 is 10 V.
         std::vector<float>& buffer = m_buffers[pin.pin_number];
-        std::fill(buffer.begin(), buffer.end(), static_cast<float>(std::strtod(text, nullptr) / 10.0));
+        std::fill(buffer.begin(), buffer.end(), static_cast<float>(DefaultVolts(pin) / 10.0));
     }
 }
 

@@ -43,6 +43,11 @@ struct HostCall {
 std::string DataTypeName(int32_t datatype);
 std::string DirectionName(int32_t direction);
 
+// The value the host writes into an input before MD_OPEN: a DT_FSAMPLE pin's default in
+// volts (0 when it gives none), a DT_ENUM pin's default choice index (0 when it gives none).
+double DefaultVolts(const PinDescription& pin);
+int16_t DefaultChoice(const PinDescription& pin);
+
 // Reads every description with MD_GET_PIN_PROPERTIES from 0 until the module answers 0,
 // numbering the audio-side pins as the framework does.
 std::vector<PinDescription> ReadPinDescriptions(ModuleDispatcher dispatcher, ModuleHostRecord* record);

@@ -9,6 +9,8 @@ namespace modhost::lv2 {
 
 namespace {
 
+constexpr int32_t kNoStatus = -1;
+
 uint32_t Bits(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -39,6 +41,16 @@ Bridge::Bridge(std::shared_ptr<ModuleLibrary> library, float sample_rate, int32_
     m_instance = OpenInstance();
     m_ports = PortLayout(m_instance->AudioPins());
     m_states.resize(m_ports.size());
+    ResetStates();
+}
+
+// A control port that reads NaN before any number keeps the pin's default choice.
+void Bridge::ResetStates() {
+    for (const Port& port : m_ports) {
+        PortState& state = m_states[port.index];
+        state = PortState{state.data};
+        state.choice = port.default_choice;
+    }
 }
 
 std::unique_ptr<Instance> Bridge::OpenInstance() const {
@@ -57,7 +69,7 @@ void Bridge::ConnectPort(uint32_t port, void* data) {
 void Bridge::Activate() {
     if (m_fresh) return;
     m_instance = OpenInstance();
-    for (PortState& state : m_states) state = PortState{state.data};
+    ResetStates();
     m_fresh = true;
 }
 
@@ -81,31 +93,36 @@ void Bridge::Run(uint32_t sample_count) {
     if (sample_count > 0) m_fresh = false;
 }
 
+// First every new value goes into the module, then the statuses follow in pin order, as a
+// patch writes its values before the statuses at clock 0: the pin notified first already
+// sees the other pins' values of this run.
 void Bridge::DeliverStatusChanges(uint32_t sample_count) {
     for (const Port& port : m_ports) {
         PortState& state = m_states[port.index];
+        state.pending = kNoStatus;
         if (port.kind == PortKind::kAudioIn) {
             const float* samples = static_cast<const float*>(state.data);
             const bool one_value = HoldsOneValue(samples, sample_count);
             const uint32_t bits = Bits(samples[0]);
-            int32_t status = -1;
             if (one_value && (m_fresh || state.streaming || bits != state.last_bits))
-                status = PS_CHANGED_ONCE;
+                state.pending = PS_CHANGED_ONCE;
             else if (!one_value && (m_fresh || !state.streaming))
-                status = PS_STREAMING;
+                state.pending = PS_STREAMING;
             state.streaming = !one_value;
             state.last_bits = bits;
-            if (status >= 0) m_instance->SendStatus(port.pin.pin_number, status);
         } else if (port.kind == PortKind::kChoiceIn) {
             const float value = *static_cast<const float*>(state.data);
             const int16_t choice = ChoiceFromControl(value, port.last_choice, state.choice);
             if (m_fresh || choice != state.choice) {
                 state.choice = choice;
                 m_instance->SetEnum(port.pin.pin_number, choice);
-                m_instance->SendStatus(port.pin.pin_number, PS_CHANGED_ONCE);
+                state.pending = PS_CHANGED_ONCE;
             }
         }
     }
+    for (const Port& port : m_ports)
+        if (m_states[port.index].pending != kNoStatus)
+            m_instance->SendStatus(port.pin.pin_number, m_states[port.index].pending);
 }
 
 void Bridge::BindInputs(uint32_t first) {

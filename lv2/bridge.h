@@ -40,9 +40,11 @@ private:
         bool streaming = false;  // kAudioIn: the last run's buffer varied
         int16_t choice = 0;      // kChoiceIn: the choice the module holds
         float held = 0.0f;       // kAudioOut: the last sample the module wrote
+        int32_t pending = 0;     // inputs: the status to deliver in this run, or none
     };
 
     std::unique_ptr<Instance> OpenInstance() const;
+    void ResetStates();
     void DeliverStatusChanges(uint32_t sample_count);
     void BindInputs(uint32_t first);
     void CopyOutputs(uint32_t first, int32_t count);

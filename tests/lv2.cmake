@@ -68,3 +68,34 @@ if(LV2LS AND LV2INFO AND LV2APPLY)
 else()
   message(STATUS "lv2ls, lv2info or lv2apply not found (Debian lilv-utils): lilv tests skipped")
 endif()
+
+# RealtimeSanitizer watches the bridge's run from a program clang builds on its own; the
+# bridge and the modules it loads stay the build's own. Not in the AddressSanitizer build,
+# whose runtime cannot share a process with it, nor on 32-bit targets, which it lacks.
+find_program(CLANGXX_REALTIME NAMES clang++-22)
+if(CLANGXX_REALTIME AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT MODHOST_SANITIZE)
+  set(realtime_test ${CMAKE_CURRENT_BINARY_DIR}/lv2_realtime_test)
+  add_custom_command(OUTPUT ${realtime_test}
+    COMMAND ${CLANGXX_REALTIME} -std=c++20 -O1 -g -Wall -Wextra -fsanitize=realtime
+      -I${PROJECT_SOURCE_DIR} -I${PROJECT_SOURCE_DIR}/tests -I${LV2_INCLUDE_DIR}
+      -DLV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}" -DLV2_MODULE_FILE="${LV2_MODULE_FILE}"
+      ${CMAKE_CURRENT_SOURCE_DIR}/lv2_realtime.cpp
+      $<TARGET_FILE:lv2_ports> $<TARGET_FILE:modhost_instance> -ldl -o ${realtime_test}
+    DEPENDS lv2_realtime.cpp lv2_plugin_host.h lv2_ports modhost_instance
+    COMMENT "RealtimeSanitizer test of the LV2 bridge"
+    VERBATIM)
+  add_custom_target(lv2_realtime_test ALL DEPENDS ${realtime_test})
+  set(realtime_bundles ${LV2_TEST_BUNDLE_DIR}/patch_probe.lv2)
+  add_dependencies(lv2_realtime_test lv2_bundle_patch_probe)
+  foreach(module ${LV2_MODULES})
+    list(APPEND realtime_bundles ${LV2_BUNDLE_DIR}/${module}.lv2)
+    add_dependencies(lv2_realtime_test lv2_bundle_${module})
+  endforeach()
+  add_test(NAME lv2_realtime.run_allocates_nothing COMMAND ${realtime_test} ${realtime_bundles})
+  add_test(NAME lv2_realtime.an_allocation_in_run_is_caught
+           COMMAND ${realtime_test} --allocate ${LV2_TEST_BUNDLE_DIR}/patch_probe.lv2)
+  set_tests_properties(lv2_realtime.an_allocation_in_run_is_caught PROPERTIES
+                       PASS_REGULAR_EXPRESSION "RealtimeSanitizer: unsafe-library-call")
+else()
+  message(STATUS "No clang++-22 with RealtimeSanitizer for this target: the bridge's real-time test is skipped")
+endif()

@@ -64,7 +64,8 @@ if(LV2LS AND LV2INFO AND LV2APPLY)
     LV2LS="${LV2LS}" LV2INFO="${LV2INFO}" LV2APPLY="${LV2APPLY}"
     LILV_ENV="${lilv_env}"
     LV2APPLY_CAN_LOAD_BRIDGE=${lv2apply_can_load}
-    MODHOST_BINARY="$<TARGET_FILE:modhost>")
+    MODHOST_BINARY="$<TARGET_FILE:modhost>"
+    CMAKE_COMMAND="${CMAKE_COMMAND}" BUILD_DIR="${CMAKE_BINARY_DIR}")
 else()
   message(STATUS "lv2ls, lv2info or lv2apply not found (Debian lilv-utils): lilv tests skipped")
 endif()

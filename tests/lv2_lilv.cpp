@@ -51,23 +51,37 @@ Module Load(const std::string& name) {
 
 // lilv finds the bundles only through an absolute LV2_PATH.
 RunResult RunLilv(const TempDir& dir, const std::vector<std::string>& words) {
-    return RunCommand(dir, words, std::string("LV2_PATH=") + LV2_BUNDLE_DIR + " " + LILV_ENV);
+    return RunCommand(dir, words, "LV2_PATH=" + render_test::ShellWord(LV2_BUNDLE_DIR) + " " + LILV_ENV);
 }
+
+std::set<std::string> Lines(const std::string& text) {
+    std::set<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.insert(line);
+    return lines;
+}
+
+const std::set<std::string> kPluginUris = {
+    "urn:modsynth-modules:lv2:Mod_Osc_ZR2003a",
+    "urn:modsynth-modules:lv2:Time_OscPitch_MATH_ZR2003",
+    "urn:modsynth-modules:lv2:Unit_Delay_Z-1_ZR2003",
+    "urn:modsynth-modules:lv2:X_Mix_ZR2004",
+};
 
 TEST(Lv2Lilv, Lv2lsListsTheFourPlugins) {
     TempDir dir;
     const RunResult result = RunLilv(dir, {LV2LS});
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    std::set<std::string> listed;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);) listed.insert(line);
-    const std::set<std::string> expected = {
-        "urn:modsynth-modules:lv2:Mod_Osc_ZR2003a",
-        "urn:modsynth-modules:lv2:Time_OscPitch_MATH_ZR2003",
-        "urn:modsynth-modules:lv2:Unit_Delay_Z-1_ZR2003",
-        "urn:modsynth-modules:lv2:X_Mix_ZR2004",
-    };
-    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(Lines(result.out), kPluginUris);
+}
+
+TEST(Lv2Lilv, InstalledBundlesAreFoundUnderLibLv2OfThePrefix) {
+    TempDir dir;
+    const RunResult installed = RunCommand(dir, {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", dir.Path().string()});
+    ASSERT_EQ(installed.exit_code, 0) << installed.err;
+    const RunResult listed = RunCommand(dir, {LV2LS}, "LV2_PATH=" + render_test::ShellWord((dir.Path() / "lib/lv2").string()));
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(Lines(listed.out), kPluginUris);
 }
 
 // One port as lv2info prints it.

@@ -8,15 +8,20 @@ endif()
 set(LV2_TEST_BUNDLE_DIR ${CMAKE_BINARY_DIR}/test_lv2)
 lv2_add_bundle(patch_probe ${LV2_TEST_BUNDLE_DIR})
 
-modhost_add_test(lv2_bridge_test tests/lv2_bridge.cpp)
-target_link_libraries(lv2_bridge_test PRIVATE lv2_ports)
-target_include_directories(lv2_bridge_test PRIVATE ${LV2_INCLUDE_DIR})
+# A test program that reads the bundles of the modules and the port layout behind them.
+function(lv2_add_test name source)
+  modhost_add_test(${name} ${source})
+  target_link_libraries(${name} PRIVATE lv2_ports)
+  target_include_directories(${name} PRIVATE ${LV2_INCLUDE_DIR})
+  foreach(module ${LV2_MODULES})
+    add_dependencies(${name} lv2_bundle_${module})
+  endforeach()
+  target_compile_definitions(${name} PRIVATE LV2_BUNDLE_DIR="${LV2_BUNDLE_DIR}")
+endfunction()
+
+lv2_add_test(lv2_bridge_test tests/lv2_bridge.cpp)
 add_dependencies(lv2_bridge_test lv2_bundle_patch_probe)
-foreach(module ${LV2_MODULES})
-  add_dependencies(lv2_bridge_test lv2_bundle_${module})
-endforeach()
 target_compile_definitions(lv2_bridge_test PRIVATE
-  LV2_BUNDLE_DIR="${LV2_BUNDLE_DIR}"
   PROBE_BUNDLE="${LV2_TEST_BUNDLE_DIR}/patch_probe.lv2"
   LV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}"
   LV2_MODULE_FILE="${LV2_MODULE_FILE}")
@@ -52,15 +57,9 @@ if(LV2LS AND LV2INFO AND LV2APPLY)
                     OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
     set(lilv_env "LD_PRELOAD=${asan_runtime} ASAN_OPTIONS=detect_leaks=0")
   endif()
-  modhost_add_test(lv2_lilv_test tests/lv2_lilv.cpp)
-  target_link_libraries(lv2_lilv_test PRIVATE lv2_ports)
-  target_include_directories(lv2_lilv_test PRIVATE ${LV2_INCLUDE_DIR})
+  lv2_add_test(lv2_lilv_test tests/lv2_lilv.cpp)
   add_dependencies(lv2_lilv_test modhost)
-  foreach(module ${LV2_MODULES})
-    add_dependencies(lv2_lilv_test lv2_bundle_${module})
-  endforeach()
   target_compile_definitions(lv2_lilv_test PRIVATE
-    LV2_BUNDLE_DIR="${LV2_BUNDLE_DIR}"
     LV2LS="${LV2LS}" LV2INFO="${LV2INFO}" LV2APPLY="${LV2APPLY}"
     LILV_ENV="${lilv_env}"
     LV2APPLY_CAN_LOAD_BRIDGE=${lv2apply_can_load}

@@ -145,6 +145,8 @@ struct InfoCase {
     std::vector<std::string> symbols;  // in port order: symbols stay as they were
 };
 
+void PrintTo(const InfoCase& param, std::ostream* out) { *out << param.module; }
+
 class Lv2Info : public ::testing::TestWithParam<InfoCase> {};
 
 // What lv2info shows agrees with the pins the host library reads from the module.
@@ -237,6 +239,8 @@ nlohmann::json PatchFor(const RenderCase& param, const Module& module,
             {"automation", automation},
             {"record", record}};
 }
+
+void PrintTo(const RenderCase& param, std::ostream* out) { *out << param.name; }
 
 class Lv2Apply : public ::testing::TestWithParam<RenderCase> {};
 

@@ -12,6 +12,7 @@
 #include "host/render_file.h"
 #include "host/render_plot.h"
 #include "host/render_wav.h"
+#include "host/signal_check.h"
 #include "tools/commands.h"
 #include "tools/patch_options.h"
 
@@ -86,6 +87,18 @@ void PrintSummary(const std::string& path, const Recording& recording) {
     std::cout << "\n";
 }
 
+// A render that only produced silence or non-finite samples still succeeds, but says so.
+void WarnOfSignals(const std::string& patch, const Recording& recording) {
+    std::vector<std::string> labels;
+    for (const Channel& channel : recording.channels) labels.push_back(channel.label);
+    SignalCheck check(labels);
+    for (size_t c = 0; c < recording.channels.size(); ++c)
+        check.Add(static_cast<int>(c), recording.channels[c].samples.data(),
+                  static_cast<int64_t>(recording.channels[c].samples.size()));
+    const std::string warning = check.Warning();
+    if (!warning.empty()) std::cerr << "modhost render: " << patch << ": warning: " << warning << "\n";
+}
+
 int RunRender(const RenderOptions& options) {
     if (options.wav.empty() && options.plot.empty() && options.csv.empty())
         return Fail("render", "-o: nothing to write; give -o OUT.wav, --plot OUT.png or --csv OUT.csv",
@@ -121,6 +134,7 @@ int RunRender(const RenderOptions& options) {
             if (output) output->Commit();
         for (const auto& output : outputs)
             if (output) PrintSummary(output->Path(), recording);
+        WarnOfSignals(options.input.patch, recording);
     } catch (const std::exception& error) {
         return Fail("render", error.what(), kExitFailure);
     }

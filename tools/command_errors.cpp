@@ -2,7 +2,6 @@
 #include "tools/command_errors.h"
 
 #include <iostream>
-#include <regex>
 #include <string_view>
 
 #include "tools/commands.h"
@@ -47,9 +46,10 @@ std::string Rewrite(const CLI::App& app, const std::string& subcommand, const st
     if (message == "A subcommand is required")
         return "a subcommand is required: " + SubcommandNames(app) + " (" + help + ")";
     // "--set: 1 required TEXT missing": an option at the end of the line, without its value.
-    static const std::regex kValueMissing("(\\S+): [0-9]+ required \\S+ missing");
-    std::smatch match;
-    if (std::regex_match(message, match, kValueMissing)) return match[1].str() + ": needs a value (" + help + ")";
+    const size_t colon = message.find(": ");
+    if (colon != std::string::npos && message.ends_with(" missing") &&
+        message.find(" required ", colon) != std::string::npos)
+        return message.substr(0, colon) + ": needs a value (" + help + ")";
     if (message.size() > kRequired.size() && message.ends_with(kRequired))
         return message.substr(0, message.size() - kRequired.size()) + ": missing (" + help + ")";
     for (std::string_view start : {"The following argument was not expected: ",

@@ -195,15 +195,20 @@ void Instance::SendEvent(HostEvent event) {
 void Instance::StartBlock() { m_block_start = m_clock; }
 
 void Instance::Process(int32_t count) {
-    const int32_t offset = m_clock - m_block_start;
+    const int32_t offset = SEClockDistance(m_block_start, m_clock);
     if (count < 1 || offset < 0 || offset + count > m_block_size)
         throw LoadError("process call of " + std::to_string(count) + " samples at offset " +
                         std::to_string(offset) + " does not fit a block of " + std::to_string(m_block_size));
     m_record->process(m_record->object, offset, count);
-    m_clock += count;
+    m_clock = SEClockAfter(m_clock, count);
 }
 
-void Instance::Skip(int32_t count) { m_clock += count; }
+void Instance::Skip(int32_t count) { m_clock = SEClockAfter(m_clock, count); }
+
+void Instance::SetClock(int32_t clock) {
+    m_clock = clock;
+    m_block_start = clock;
+}
 
 intptr_t Instance::Dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float number) {
     if (m_closed) throw LoadError("the object is closed");

@@ -96,6 +96,9 @@ public:
     void Process(int32_t count);
     // Advances the clock without calling the module (a sleeping module).
     void Skip(int32_t count);
+    // Moves the clock, as a host finds it after running for hours, and starts a block there.
+    // The clock wraps from INT32_MAX to INT32_MIN as the host's 32-bit count does.
+    void SetClock(int32_t clock);
     intptr_t Dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
                       float number = 0.0f);
     void Reset(int32_t index = 0);

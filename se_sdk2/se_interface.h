@@ -104,6 +104,19 @@ typedef struct HostEvent {
     intptr_t ptr_value;
 } HostEvent;
 
+/* The sample clock is a 32-bit count that wraps after 2^31 samples (12.4 hours at 48 kHz);
+ * every computation on it, host's or module's, is done modulo 2^32 with these two. */
+
+/* The clock `samples` after `clock` (before it for a negative count), wrapped. */
+static inline int32_t SEClockAfter(int32_t clock, int32_t samples) {
+    return (int32_t)((uint32_t)clock + (uint32_t)samples);
+}
+
+/* Samples from clock `from` to clock `to` across a wrap: negative when `to` lies before. */
+static inline int32_t SEClockDistance(int32_t from, int32_t to) {
+    return (int32_t)((uint32_t)to - (uint32_t)from);
+}
+
 /* A reference to a process routine: word 0 is callable as a plain ProcessEntry with the
  * object; the two adjustment words are 0 in this system. Equal only if all words are. */
 typedef struct ProcessRoutineRef {

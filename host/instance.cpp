@@ -38,14 +38,6 @@ std::string DirectionName(int32_t direction) {
     return direction == DR_OUT ? "out" : direction == DR_IN ? "in" : "dir " + std::to_string(direction);
 }
 
-double DefaultVolts(const PinDescription& pin) {
-    return pin.default_value ? std::strtod(pin.default_value->c_str(), nullptr) : 0.0;
-}
-
-int16_t DefaultChoice(const PinDescription& pin) {
-    return pin.default_value ? static_cast<int16_t>(std::atoi(pin.default_value->c_str())) : int16_t{0};
-}
-
 std::vector<PinDescription> ReadPinDescriptions(ModuleDispatcher dispatcher, ModuleHostRecord* record) {
     std::vector<PinDescription> pins;
     int32_t pin_number = 0;
@@ -122,14 +114,24 @@ void Instance::Open() {
     m_opened = true;
 }
 
+std::optional<double> PinDescription::DefaultVolts() const {
+    if (!default_value || datatype != DT_FSAMPLE) return std::nullopt;
+    return std::strtod(default_value->c_str(), nullptr);
+}
+
+std::optional<int16_t> PinDescription::DefaultChoice() const {
+    if (!default_value || datatype != DT_ENUM) return std::nullopt;
+    return static_cast<int16_t>(std::atoi(default_value->c_str()));
+}
+
 void Instance::WriteDefault(const PinDescription& pin) {
-    if (!pin.default_value || pin.direction != DR_IN) return;
-    if (pin.datatype == DT_ENUM && pin.variable_address != nullptr) {
-        *static_cast<int16_t*>(pin.variable_address) = DefaultChoice(pin);
-    } else if (pin.datatype == DT_FSAMPLE) {
+    if (pin.direction != DR_IN) return;
+    if (const std::optional<int16_t> choice = pin.DefaultChoice(); choice && pin.variable_address != nullptr) {
+        *static_cast<int16_t*>(pin.variable_address) = *choice;
+    } else if (const std::optional<double> volts = pin.DefaultVolts()) {
         // Defaults are written in volts; a sample of 1.0 is 10 V.
         std::vector<float>& buffer = m_buffers[pin.pin_number];
-        std::fill(buffer.begin(), buffer.end(), static_cast<float>(DefaultVolts(pin) / 10.0));
+        std::fill(buffer.begin(), buffer.end(), static_cast<float>(*volts / 10.0));
     }
 }
 
@@ -202,15 +204,20 @@ void Instance::SendEvent(HostEvent event) {
 void Instance::StartBlock() { m_block_start = m_clock; }
 
 void Instance::Process(int32_t count) {
-    const int32_t offset = m_clock - m_block_start;
+    const int32_t offset = SEClockDistance(m_block_start, m_clock);
     if (count < 1 || offset < 0 || offset + count > m_block_size)
         throw LoadError("process call of " + std::to_string(count) + " samples at offset " +
                         std::to_string(offset) + " does not fit a block of " + std::to_string(m_block_size));
     m_record->process(m_record->object, offset, count);
-    m_clock += count;
+    m_clock = SEClockAfter(m_clock, count);
 }
 
-void Instance::Skip(int32_t count) { m_clock += count; }
+void Instance::Skip(int32_t count) { m_clock = SEClockAfter(m_clock, count); }
+
+void Instance::SetClock(int32_t clock) {
+    m_clock = clock;
+    m_block_start = clock;
+}
 
 intptr_t Instance::Dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float number) {
     if (m_closed) throw LoadError("the object is closed");
@@ -231,8 +238,8 @@ int Instance::Count(int32_t opcode) const {
                                           [opcode](const HostCall& call) { return call.opcode == opcode; }));
 }
 
-intptr_t Instance::HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index, int32_t value,
-                             void* ptr, float) {
+intptr_t SE_CALL Instance::HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
+                                     int32_t value, void* ptr, float) {
     Instance* self = static_cast<Instance*>(record->host_value);
     const intptr_t result = self->Answer(opcode, index, value, ptr);
     const HostCall call{opcode, index, value, reinterpret_cast<intptr_t>(ptr), self->m_clock};

@@ -28,6 +28,10 @@ struct PinDescription {
     bool AudioSide() const {
         return (flags & IO_UI_COMMUNICATION) == 0 || (flags & IO_AUDIO_SIDE) != 0;
     }
+    // The default as the host writes it: volts for a DT_FSAMPLE pin, a choice index for a
+    // DT_ENUM pin; none without a default text or for another data type.
+    std::optional<double> DefaultVolts() const;
+    std::optional<int16_t> DefaultChoice() const;
 };
 
 // One call that the module made to the host.
@@ -42,11 +46,6 @@ struct HostCall {
 // Texts for a pin's data type and direction, as `modhost info` shows them.
 std::string DataTypeName(int32_t datatype);
 std::string DirectionName(int32_t direction);
-
-// The value the host writes into an input before MD_OPEN: a DT_FSAMPLE pin's default in
-// volts (0 when it gives none), a DT_ENUM pin's default choice index (0 when it gives none).
-double DefaultVolts(const PinDescription& pin);
-int16_t DefaultChoice(const PinDescription& pin);
 
 // Reads every description with MD_GET_PIN_PROPERTIES from 0 until the module answers 0,
 // numbering the audio-side pins as the framework does.
@@ -101,6 +100,9 @@ public:
     void Process(int32_t count);
     // Advances the clock without calling the module (a sleeping module).
     void Skip(int32_t count);
+    // Moves the clock, as a host finds it after running for hours, and starts a block there.
+    // The clock wraps from INT32_MAX to INT32_MIN as the host's 32-bit count does.
+    void SetClock(int32_t clock);
     intptr_t Dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
                       float number = 0.0f);
     void Reset(int32_t index = 0);
@@ -129,8 +131,8 @@ public:
     void SetCallObserver(std::function<void(const HostCall&)> observer) { m_observer = std::move(observer); }
 
 private:
-    static intptr_t HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
-                              int32_t value, void* ptr, float number);
+    static intptr_t SE_CALL HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
+                                      int32_t value, void* ptr, float number);
     intptr_t Answer(int32_t opcode, int32_t index, int32_t value, void* ptr);
     const PinDescription& AudioPin(int32_t pin) const;
     void WriteDefault(const PinDescription& pin);

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "host/module_facts.h"
 #include "lv2/turtle.h"
 
 namespace modhost::lv2 {
@@ -26,12 +27,15 @@ void WriteAudioPort(std::ostream& out, const Port& port) {
     out << "        lv2:index " << port.index << " ;\n";
     out << "        lv2:symbol " << TurtleString(port.symbol) << " ;\n";
     out << "        lv2:name " << TurtleString(port.pin.name) << " ;\n";
-    std::ostringstream comment;
-    if (input)
-        comment << "Default " << DefaultVolts(port.pin) << " V; " << kVoltNote;
-    else
-        comment << "A sample of 1.0 is 10 V.";
-    out << "        rdfs:comment " << TurtleString(comment.str()) << "\n";
+    // Without a default the host library holds the input at 0 V.
+    const PinFacts facts = FactsOf(port.pin);
+    std::string comment = "A sample of 1.0 is 10 V.";
+    if (input) {
+        comment = "Default " + (facts.default_text.empty() ? VoltsText(0.0) : facts.default_text);
+        if (!facts.range_text.empty()) comment += ", range " + facts.range_text;
+        comment += "; " + std::string(kVoltNote);
+    }
+    out << "        rdfs:comment " << TurtleString(comment) << "\n";
 }
 
 void WriteChoicePort(std::ostream& out, const Port& port) {

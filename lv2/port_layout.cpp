@@ -54,7 +54,7 @@ std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pin
         if (port.kind == PortKind::kChoiceIn) {
             const size_t choices = std::min<size_t>(std::max<size_t>(pin->choices.size(), 1), INT16_MAX);
             port.last_choice = static_cast<int16_t>(choices - 1);
-            port.default_choice = std::clamp(DefaultChoice(*pin), int16_t{0}, port.last_choice);
+            port.default_choice = std::clamp(pin->DefaultChoice().value_or(int16_t{0}), int16_t{0}, port.last_choice);
         }
         ports.push_back(std::move(port));
     }

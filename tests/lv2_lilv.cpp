@@ -176,7 +176,7 @@ TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
         for (size_t choice = 0; choice < port.pin.choices.size(); ++choice)
             choices[std::to_string(choice)] = port.pin.choices[choice];
         EXPECT_EQ(seen.scale_points, choices);
-        EXPECT_EQ(seen.fallback, Fixed(modhost::DefaultChoice(port.pin)));
+        EXPECT_EQ(seen.fallback, Fixed(port.pin.DefaultChoice().value_or(0)));
         EXPECT_EQ(seen.minimum, Fixed(0));
         EXPECT_EQ(seen.maximum, Fixed(static_cast<int>(port.pin.choices.size()) - 1));
     }
@@ -256,7 +256,7 @@ TEST_P(Lv2Apply, RendersBitForBitWhatModhostRendersFromTheSameStatuses) {
     for (const Port& port : module.ports) {
         if (port.kind != PortKind::kAudioIn) continue;
         const auto named = param.inputs.find(port.pin.name);
-        std::vector<float> samples(kLength, static_cast<float>(modhost::DefaultVolts(port.pin) / 10.0));
+        std::vector<float> samples(kLength, static_cast<float>(port.pin.DefaultVolts().value_or(0.0) / 10.0));
         if (named != param.inputs.end())
             for (int64_t t = 0; t < kLength; ++t) samples[t] = named->second(t);
         input.channels.push_back({port.pin.name, param.module, std::move(samples)});

@@ -1,4 +1,4 @@
-// Running `modhost render` and other commands from tests: exit code, stderr and stdout of one run.
+// Running `modhost` and other commands from tests: exit code, stderr and stdout of one run.
 #pragma once
 
 #include <sys/wait.h>
@@ -73,11 +73,15 @@ inline RunResult RunCommand(const TempDir& dir, const std::vector<std::string>& 
     return result;
 }
 
-// Runs `[env] modhost render ARGS...`.
-inline RunResult RunRender(const TempDir& dir, const std::vector<std::string>& args, const std::string& env = "") {
-    std::vector<std::string> words{MODHOST_BINARY, "render"};
-    words.insert(words.end(), args.begin(), args.end());
-    return RunCommand(dir, words, env);
+// Runs `[env] modhost ARGS...`.
+inline RunResult RunModhost(const TempDir& dir, std::vector<std::string> args, const std::string& env = "") {
+    args.insert(args.begin(), MODHOST_BINARY);
+    return RunCommand(dir, args, env);
+}
+
+inline RunResult RunRender(const TempDir& dir, std::vector<std::string> args, const std::string& env = "") {
+    args.insert(args.begin(), "render");
+    return RunModhost(dir, args, env);
 }
 
 }  // namespace render_test

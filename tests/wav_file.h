@@ -1,4 +1,4 @@
-// WAV files read back in tests: the format and the interleaved frames.
+// A WAV file read back as interleaved float frames.
 #pragma once
 
 #include <sndfile.h>
@@ -10,9 +10,10 @@ namespace render_test {
 
 struct Wav {
     SF_INFO info{};
-    std::vector<float> frames;  // interleaved; empty when the file could not be read
+    std::vector<float> frames;
 };
 
+// Empty frames when the file cannot be read.
 inline Wav ReadWav(const std::filesystem::path& path) {
     Wav wav;
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &wav.info);

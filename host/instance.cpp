@@ -114,15 +114,24 @@ void Instance::Open() {
     m_opened = true;
 }
 
+std::optional<double> PinDescription::DefaultVolts() const {
+    if (!default_value || datatype != DT_FSAMPLE) return std::nullopt;
+    return std::strtod(default_value->c_str(), nullptr);
+}
+
+std::optional<int16_t> PinDescription::DefaultChoice() const {
+    if (!default_value || datatype != DT_ENUM) return std::nullopt;
+    return static_cast<int16_t>(std::atoi(default_value->c_str()));
+}
+
 void Instance::WriteDefault(const PinDescription& pin) {
-    if (!pin.default_value || pin.direction != DR_IN) return;
-    const char* text = pin.default_value->c_str();
-    if (pin.datatype == DT_ENUM && pin.variable_address != nullptr) {
-        *static_cast<int16_t*>(pin.variable_address) = static_cast<int16_t>(std::atoi(text));
-    } else if (pin.datatype == DT_FSAMPLE) {
+    if (pin.direction != DR_IN) return;
+    if (const std::optional<int16_t> choice = pin.DefaultChoice(); choice && pin.variable_address != nullptr) {
+        *static_cast<int16_t*>(pin.variable_address) = *choice;
+    } else if (const std::optional<double> volts = pin.DefaultVolts()) {
         // Defaults are written in volts; a sample of 1.0 is 10 V.
         std::vector<float>& buffer = m_buffers[pin.pin_number];
-        std::fill(buffer.begin(), buffer.end(), static_cast<float>(std::strtod(text, nullptr) / 10.0));
+        std::fill(buffer.begin(), buffer.end(), static_cast<float>(*volts / 10.0));
     }
 }
 

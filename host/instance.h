@@ -28,6 +28,10 @@ struct PinDescription {
     bool AudioSide() const {
         return (flags & IO_UI_COMMUNICATION) == 0 || (flags & IO_AUDIO_SIDE) != 0;
     }
+    // The default as the host writes it: volts for a DT_FSAMPLE pin, a choice index for a
+    // DT_ENUM pin; none without a default text or for another data type.
+    std::optional<double> DefaultVolts() const;
+    std::optional<int16_t> DefaultChoice() const;
 };
 
 // One call that the module made to the host.

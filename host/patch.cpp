@@ -10,6 +10,11 @@ namespace {
 
 constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 
+// "connections[2]: WHAT" for an entry the patch file named, else WHAT alone.
+std::string AtEntry(const std::string& entry, const std::string& what) {
+    return entry.empty() ? what : entry + ": " + what;
+}
+
 }  // namespace
 
 // A status (and for an enum pin possibly a new choice) due for one input at a clock time.
@@ -28,6 +33,7 @@ struct Patch::Automation {
     std::optional<float> from;
     float value = 0.0f;
     int32_t choice = -1;
+    std::string entry;
 };
 
 // The samples of one automated DT_FSAMPLE input over the whole render, piece by piece.
@@ -51,6 +57,7 @@ struct Patch::Node {
     std::unique_ptr<Instance> instance;
     std::vector<std::vector<PinRef>> fanout;          // by output pin: the inputs it feeds
     std::vector<PinRef> source;                       // by input pin: its output, or none
+    std::vector<std::string> source_entry;            // by input pin: its connection's entry
     std::vector<std::optional<float>> values;         // by pin
     std::vector<std::optional<int16_t>> choices;      // by pin
     std::vector<int> timelines;                       // indexes into m_timelines
@@ -94,6 +101,7 @@ int Patch::AddModule(const std::string& name, std::shared_ptr<ModuleLibrary> lib
     const size_t count = node->AudioPins().size();
     node->fanout.resize(count);
     node->source.resize(count);
+    node->source_entry.resize(count);
     node->values.resize(count);
     node->choices.resize(count);
     m_nodes.push_back(std::move(node));
@@ -150,7 +158,7 @@ const PinDescription& Patch::RequireInput(PinRef pin, int32_t datatype, const ch
     return description;
 }
 
-void Patch::Connect(PinRef from, PinRef to) {
+void Patch::Connect(PinRef from, PinRef to, std::string entry) {
     if (m_opened) throw PatchError("connections are made before the patch opens");
     const PinDescription& out = Describe(from);
     const PinDescription& in = Describe(to);
@@ -164,6 +172,7 @@ void Patch::Connect(PinRef from, PinRef to) {
     if (target.source[to.pin].node >= 0)
         throw PatchError(Label(to) + " is already fed by " + Label(target.source[to.pin]));
     target.source[to.pin] = from;
+    target.source_entry[to.pin] = std::move(entry);
     NodeAt(from.node).fanout[from.pin].push_back(to);
 }
 
@@ -178,21 +187,22 @@ void Patch::SetChoice(PinRef input, int16_t choice) {
     NodeAt(input.node).choices[input.pin] = choice;
 }
 
-void Patch::SetValueAt(PinRef input, int64_t time, float value) {
+void Patch::SetValueAt(PinRef input, int64_t time, float value, std::string entry) {
     RequireInput(input, DT_FSAMPLE, "values");
-    Automate(Automation{input, time, -1, std::nullopt, value, -1});
+    Automate(Automation{input, time, -1, std::nullopt, value, -1, std::move(entry)});
 }
 
-void Patch::SetChoiceAt(PinRef input, int64_t time, int16_t choice) {
+void Patch::SetChoiceAt(PinRef input, int64_t time, int16_t choice, std::string entry) {
     const PinDescription& pin = RequireInput(input, DT_ENUM, "choices");
     ChoiceFromIndex(choice, pin.choices);
-    Automate(Automation{input, time, -1, std::nullopt, 0.0f, choice});
+    Automate(Automation{input, time, -1, std::nullopt, 0.0f, choice, std::move(entry)});
 }
 
-void Patch::Ramp(PinRef input, int64_t start, int64_t end, std::optional<float> from, float to) {
+void Patch::Ramp(PinRef input, int64_t start, int64_t end, std::optional<float> from, float to,
+                 std::string entry) {
     RequireInput(input, DT_FSAMPLE, "ramps");
     if (end <= start) throw PatchError("the ramp of " + Label(input) + " must end after it starts");
-    Automate(Automation{input, start, end, from, to, -1});
+    Automate(Automation{input, start, end, from, to, -1, std::move(entry)});
 }
 
 void Patch::Automate(Automation item) {
@@ -254,12 +264,24 @@ void Patch::ComputeOrder() {
             std::vector<int> cycle(path.rbegin(), path.rend() - seen_at[feeder]);
             std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());
             std::string names;
-            for (int member : cycle) names += m_nodes[member]->name + " -> ";
-            throw PatchError("the connections form a cycle: " + names + m_nodes[cycle.front()]->name);
+            std::string entries;
+            for (size_t k = 0; k < cycle.size(); ++k) {
+                names += m_nodes[cycle[k]]->name + " -> ";
+                const std::string entry = ConnectionEntry(cycle[k], cycle[(k + 1) % cycle.size()]);
+                if (!entry.empty()) entries += (entries.empty() ? "" : ", ") + entry;
+            }
+            throw PatchError(AtEntry(entries, "the connections form a cycle: " + names + m_nodes[cycle.front()]->name));
         }
         seen_at[feeder] = static_cast<int>(path.size());
         path.push_back(feeder);
     }
+}
+
+std::string Patch::ConnectionEntry(int from, int to) const {
+    const Node& target = *m_nodes[to];
+    for (size_t pin = 0; pin < target.source.size(); ++pin)
+        if (target.source[pin].node == from) return target.source_entry[pin];
+    return {};
 }
 
 void Patch::Open() {
@@ -270,8 +292,9 @@ void Patch::Open() {
         for (size_t pin = 0; pin < node.AudioPins().size(); ++pin) {
             const bool set = node.values[pin].has_value() || node.choices[pin].has_value();
             if (set && node.source[pin].node >= 0)
-                throw PatchError(Label(PinRef{static_cast<int>(i), static_cast<int32_t>(pin)}) +
-                                 " is connected; it takes no value of its own");
+                throw PatchError(AtEntry(node.source_entry[pin],
+                                         Label(PinRef{static_cast<int>(i), static_cast<int32_t>(pin)}) +
+                                             " is connected; it takes no value of its own"));
         }
         Instance& instance = *node.instance;
         instance.SetLogging(m_logging);
@@ -326,17 +349,19 @@ void Patch::BuildTimelines() {
         while (last < m_automation.size() && m_automation[last].pin == pin) ++last;
         Node& node = *m_nodes[pin.node];
         if (node.source[pin.pin].node >= 0)
-            throw PatchError(Label(pin) + " is connected; it cannot be automated");
+            throw PatchError(AtEntry(m_automation[i].entry, Label(pin) + " is connected; it cannot be automated"));
         const bool samples = node.AudioPins()[pin.pin]->datatype == DT_FSAMPLE;
         Timeline timeline{pin, {}, 0};
         double held = samples ? node.instance->Buffer(pin.pin)[0] : 0.0;
         int64_t since = 0;
         for (size_t k = i; k < last; ++k) {
             const Automation& item = m_automation[k];
-            if (k + 1 < last && item.end > m_automation[k + 1].time)
-                throw PatchError("the ramp of " + Label(pin) + " from sample " + std::to_string(item.time) +
-                                 " to " + std::to_string(item.end) + " overlaps the change at sample " +
-                                 std::to_string(m_automation[k + 1].time));
+            if (k + 1 < last && item.end > m_automation[k + 1].time) {
+                const Automation& next = m_automation[k + 1];
+                const std::string other =
+                    next.entry.empty() ? "the change at sample " + std::to_string(next.time) : next.entry;
+                throw PatchError(AtEntry(item.entry, "the ramp of " + Label(pin) + " overlaps " + other));
+            }
             if (!samples) {
                 Plan(pin.node, Event{item.time, pin.pin, PS_CHANGED_ONCE, item.choice});
                 continue;

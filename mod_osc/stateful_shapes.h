@@ -50,9 +50,11 @@ public:
           m_held(*context.rnd_value) {}
 
     template <class Phase>
-    double Sample(double phi, const Phase&, int32_t) {
-        if (m_draws.Entered(phi)) m_held = static_cast<float>(m_draws.Next());
-        return m_held;
+    void Render(const double* phi, const Phase&, int32_t, int32_t n, float* out) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (m_draws.Entered(phi[i])) m_held = static_cast<float>(m_draws.Next());
+            out[i] = m_held;
+        }
     }
 
     void Finish(int64_t wrapped_cycles) {
@@ -84,10 +86,12 @@ public:
     }
 
     template <class Phase>
-    double Sample(double phi, const Phase&, int32_t) {
-        if (m_draws.Entered(phi)) m_target = m_draws.Next();
-        m_level += (m_target - m_level) * m_rate;
-        return m_level;
+    void Render(const double* phi, const Phase&, int32_t, int32_t n, float* out) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (m_draws.Entered(phi[i])) m_target = m_draws.Next();
+            m_level += (m_target - m_level) * m_rate;
+            out[i] = static_cast<float>(m_level);
+        }
     }
 
     void Finish(int64_t wrapped_cycles) {
@@ -122,10 +126,12 @@ public:
     }
 
     template <class Phase>
-    double Sample(double phi, const Phase& phase, int32_t i) {
-        const double target = PulseLevel(phi, phase.At(i));
-        m_level = target + m_keep * (m_level - target);
-        return m_level;
+    void Render(const double* phi, const Phase& phase, int32_t first, int32_t n, float* out) {
+        for (int32_t i = 0; i < n; ++i) {
+            const double target = PulseLevel(phi[i], phase.At(first + i));
+            m_level = target + m_keep * (m_level - target);
+            out[i] = static_cast<float>(m_level);
+        }
     }
 
     void Finish(int64_t) { *m_level_store = FiniteFloatOrZero(m_level); }

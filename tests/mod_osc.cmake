@@ -1,6 +1,7 @@
 # The modulation oscillator: its kernels directly, the module through the host library.
 modhost_add_test(mod_osc_kernels_test tests/mod_osc_kernels.cpp)
 target_link_libraries(mod_osc_kernels_test PRIVATE mod_osc_kernels)
+se_module_code(mod_osc_kernels_test)
 modhost_add_test(mod_osc_module_test tests/mod_osc_module.cpp)
 modhost_add_test(mod_osc_render_test tests/mod_osc_render.cpp)
 modhost_add_test(mod_osc_sync_test tests/mod_osc_sync.cpp)

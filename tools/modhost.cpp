@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
         "Values of float pins are volts (\"5V\", \"-250mV\" and 5 all mean 5 V).",
         "modhost"};
     app.set_version_flag("--version", "modhost " MODHOST_VERSION);
+    app.set_help_all_flag("--help-all", "Print this help message with every subcommand's options and exit");
     app.require_subcommand(1);
     app.footer(
         "Run modhost SUBCOMMAND --help for a subcommand's options.\n"

@@ -1,6 +1,5 @@
 // modhost: load, inspect and run module libraries without the real host.
 #include <exception>
-#include <iostream>
 
 #include "tools/command_errors.h"
 #include "tools/commands.h"
@@ -12,6 +11,7 @@ int main(int argc, char** argv) {
         "Values of float pins are volts (\"5V\", \"-250mV\" and 5 all mean 5 V).",
         "modhost"};
     app.set_version_flag("--version", "modhost " MODHOST_VERSION);
+    app.set_help_all_flag("--help-all", "Print this help message with every subcommand's options and exit");
     app.require_subcommand(1);
     app.footer(
         "Run modhost SUBCOMMAND --help for a subcommand's options.\n"
@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
         return modhost::tool::ReportParseError(app, error, argc, argv);
     } catch (const std::exception& error) {
         // A failure no subcommand foresaw still ends with a message, not an abort.
-        std::cerr << "modhost: " << error.what() << "\n";
-        return modhost::tool::kExitFailure;
+        return modhost::tool::Fail(modhost::tool::ChosenSubcommand(app, argc, argv), error.what(),
+                                   modhost::tool::kExitFailure);
     }
     return exit_code;
 }

@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace modhost::tool {
 
@@ -28,12 +27,7 @@ CLI::Validator Number(const std::string& expected, bool whole) {
 
 PatchOverrides PatchOptions::Overrides() const {
     PatchOverrides overrides;
-    if (seconds) {
-        std::ostringstream text;
-        text.precision(17);
-        text << *seconds << "s";
-        overrides.duration = text.str();
-    }
+    if (!seconds.empty()) overrides.duration = seconds + "s";
     overrides.sample_rate = rate;
     overrides.block_size = block;
     overrides.sets = sets;

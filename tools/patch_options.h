@@ -16,7 +16,7 @@ namespace modhost::tool {
 struct PatchOptions {
     std::string patch;
     std::vector<std::string> sets;
-    std::optional<double> seconds;
+    std::string seconds;  // as written, so that messages quote it; empty: the patch's
     std::optional<double> rate;
     std::optional<int32_t> block;
 

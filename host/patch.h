@@ -91,11 +91,12 @@ private:
     void ComputeOrder();
     std::string ConnectionEntry(int from, int to) const;
     void BuildTimelines();
-    void FillDriven(int64_t start, int32_t count, int node);
-    void DeliverInitialStatus(int node);
-    void RenderNode(int node, int32_t count);
-    void OnHostCall(int node, const HostCall& call);
-    void Queue(int node, Event event);
+    void ReserveReported();
+    void FillDriven(int64_t start, int32_t count, Node& n);
+    void DeliverInitialStatus(Node& n);
+    void RenderNode(Node& n, int32_t count);
+    void OnStatusReported(int node, const HostCall& call);
+    void Plan(int node, Event event);
 
     float m_sample_rate;
     int32_t m_block_size;

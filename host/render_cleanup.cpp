@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 
 namespace modhost {
 
@@ -36,6 +37,8 @@ void InstallSignalCleanup() {
     sigaddset(&action.sa_mask, SIGTERM);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A reader that goes away fails its output with EPIPE; the other outputs are still written.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool RemoveOnSignal(const char* path) {

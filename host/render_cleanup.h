@@ -6,7 +6,7 @@
 namespace modhost {
 
 // Handlers for SIGINT and SIGTERM that remove the registered files, stop the registered
-// helper process and end the process with 128 + the signal's number.
+// helper process and end the process with 128 + the signal's number. SIGPIPE is ignored.
 void InstallSignalCleanup();
 
 // Registers a file for removal on a signal; `path` must stay valid until it is forgotten.

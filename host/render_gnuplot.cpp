@@ -2,6 +2,7 @@
 #include "host/render_gnuplot.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,8 +63,17 @@ void RunGnuplot(const std::string& script_path) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messages.Path().c_str(), O_WRONLY | O_TRUNC, 0);
     std::string program = "gnuplot";
     std::vector<char*> argv{program.data(), const_cast<char*>(script_path.c_str()), nullptr};
+    // gnuplot gets the signal dispositions a program expects, not the ignored SIGPIPE.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, "gnuplot", &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&pid, "gnuplot", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw RenderError(kMissing);
     StopOnSignal(pid);

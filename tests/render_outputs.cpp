@@ -173,7 +173,7 @@ TEST(RenderOutputs, NullWritesNothing) {
     const auto patch = dir.Write("patch.json", Patch());
     const auto result = RunRender(dir, {patch.string(), "--null"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_NE(result.out.find("400 samples at 8000 Hz"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.rfind("--null: 400 samples at 8000 Hz", 0), 0u) << result.out;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "patch.json" || name == "stdout.txt" || name == "stderr.txt") << name;

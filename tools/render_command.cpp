@@ -133,7 +133,7 @@ int RunRender(const RenderOptions& options) {
         }
     }
     if (options.null_output && !options.quiet)
-        PrintSummary(summary, OutputResult{"(not written)", false, ""}, subject, loaded.length, window);
+        PrintSummary(summary, OutputResult{"--null", false, ""}, subject, loaded.length, window);
     return exit_code;
 }
 

@@ -13,7 +13,8 @@ modhost_add_test(patch_test
   tests/patch_sleep.cpp
   tests/patch_automation.cpp
   tests/patch_block_sizes.cpp
-  tests/patch_values.cpp)
+  tests/patch_values.cpp
+  tests/patch_defaults.cpp)
 add_dependencies(patch_test patch_probe)
 target_compile_definitions(patch_test PRIVATE PATCH_PROBE_PATH="$<TARGET_FILE:patch_probe>")
 
@@ -25,7 +26,8 @@ modhost_add_test(render_test
   tests/render_example_patches.cpp
   tests/render_memory.cpp
   tests/render_signals.cpp
-  tests/render_streams.cpp)
+  tests/render_streams.cpp
+  tests/render_warnings.cpp)
 add_dependencies(render_test patch_probe modhost)
 target_compile_definitions(render_test PRIVATE
   PATCH_PROBE_PATH="$<TARGET_FILE:patch_probe>"

@@ -1,6 +1,7 @@
 // The example patches render what they say they do: a few samples checked against the patch's story.
 #include <gtest/gtest.h>
 
+#include "host/module_folder.h"
 #include "host/patch_file.h"
 #include "host/render.h"
 #include "tests/render_command.h"
@@ -19,7 +20,7 @@ bool ModulesBuilt() {
 
 modhost::Recording RenderExample(const char* name) {
     modhost::LoadedPatch loaded = modhost::LoadPatchFile(std::string(PATCHES_DIR) + "/" + name);
-    loaded.patch->Open();
+    loaded.Open();
     return modhost::Render(*loaded.patch, loaded.length);
 }
 

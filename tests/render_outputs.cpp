@@ -1,20 +1,18 @@
 // What `modhost render` writes: sound files read back, the CSV's rows, the plot, the overrides.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include "host/patch_file.h"
 #include "host/render.h"
 #include "tests/render_command.h"
-#include "tests/render_sound_file.h"
+#include "tests/wav_file.h"
 
 namespace {
 
-using render_test::ReadSound;
 using render_test::ReadText;
+using render_test::ReadWav;
 using render_test::RunRender;
-using render_test::Sound;
 using render_test::TempDir;
+using render_test::Wav;
 
 // A clock source, a probe stamping its own input's automation, a ramp and a choice change.
 std::string Patch() {
@@ -37,7 +35,7 @@ std::string Patch() {
 
 modhost::Recording RenderInProcess(const std::string& patch_path) {
     modhost::LoadedPatch loaded = modhost::LoadPatchFile(patch_path);
-    loaded.patch->Open();
+    loaded.Open();
     return modhost::Render(*loaded.patch, loaded.length);
 }
 
@@ -53,7 +51,7 @@ TEST(RenderOutputs, WavReadBackHoldsTheRenderedSamples) {
 
     const modhost::Recording expected = RenderInProcess(patch.string());
     ASSERT_EQ(expected.Length(), 400);
-    const Sound wav = ReadSound(wav_path);
+    const Wav wav = ReadWav(wav_path);
     EXPECT_EQ(wav.info.samplerate, 8000);
     EXPECT_EQ(wav.info.channels, 3);
     // Written as RF64 that stayed small enough to be a plain RIFF WAV file.
@@ -137,7 +135,7 @@ TEST(RenderOutputs, FormatFollowsTheExtensionAndBits) {
         const auto result = RunRender(dir, args);
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.out, "");  // -q
-        const Sound sound = ReadSound(path);
+        const Wav sound = ReadWav(path);
         // libsndfile reads a small RF64 as the extensible WAV it wrote.
         const int container = sound.info.format & SF_FORMAT_TYPEMASK;
         EXPECT_TRUE(container == c.container || (c.container == SF_FORMAT_WAV && container == SF_FORMAT_WAVEX))
@@ -158,7 +156,7 @@ TEST(RenderOutputs, CommandLineOverridesThePatch) {
     const auto result = RunRender(dir, {patch.string(), "-o", wav_path.string(), "--rate", "16000", "--seconds",
                                         "0.5", "--block", "7", "--set", "stamp.Mode=Clock", "--set", "clock.Mode=2"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    const Sound wav = ReadSound(wav_path);
+    const Wav wav = ReadWav(wav_path);
     EXPECT_EQ(wav.info.samplerate, 16000);
     ASSERT_EQ(wav.info.frames, 8000);
     // clock counts calls (blocks of 7) from the start; stamp now shows the clock.
@@ -193,7 +191,7 @@ TEST(RenderOutputs, OneFailingOutputLeavesTheOthersWritten) {
                   "PATH=" + (dir.Path() / "bin").string());
     EXPECT_EQ(result.exit_code, 1) << result.err;
     EXPECT_EQ(result.err, "modhost render: " + png.string() + ": not written: gnuplot failed: line 3: no such terminal\n");
-    EXPECT_EQ(ReadSound(wav).info.frames, 400);
+    EXPECT_EQ(ReadWav(wav).info.frames, 400);
     EXPECT_EQ(std::count_if(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(csv)),
                             std::istreambuf_iterator<char>(), [](char c) { return c == '\n'; }),
               401);

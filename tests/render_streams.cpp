@@ -10,11 +10,11 @@
 #include "host/patch_file.h"
 #include "host/render.h"
 #include "tests/render_command.h"
-#include "tests/render_sound_file.h"
+#include "tests/wav_file.h"
 
 namespace {
 
-using render_test::ReadSound;
+using render_test::ReadWav;
 using render_test::ReadText;
 using render_test::RunRender;
 using render_test::TempDir;
@@ -56,7 +56,7 @@ private:
 
 modhost::Recording Expected(const fs::path& patch) {
     modhost::LoadedPatch loaded = modhost::LoadPatchFile(patch.string());
-    loaded.patch->Open();
+    loaded.Open();
     return modhost::Render(*loaded.patch, loaded.length);
 }
 
@@ -79,7 +79,7 @@ TEST(RenderStreams, LinkToAFifoIsWrittenThroughAndStaysALink) {
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "stdout.csv"));
     EXPECT_TRUE(fs::is_fifo(dir.Path() / "csv_fifo"));
     const auto copy = dir.Write("copy.flac", flac);
-    const auto sound = ReadSound(copy);
+    const auto sound = ReadWav(copy);
     const modhost::Recording expected = Expected(patch);
     ASSERT_EQ(sound.frames.size(), 600u);
     for (int64_t k = 0; k < 300; ++k)
@@ -97,7 +97,7 @@ TEST(RenderStreams, DashIsStdout) {
     const auto patch = dir.Write("patch.json", kPatch);
     const auto result = RunRender(dir, {patch.string(), "-o", "-"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    const auto sound = ReadSound(dir.Path() / "stdout.txt");
+    const auto sound = ReadWav(dir.Path() / "stdout.txt");
     EXPECT_EQ(sound.info.format, SF_FORMAT_AU | SF_FORMAT_FLOAT);
     const modhost::Recording expected = Expected(patch);
     ASSERT_EQ(sound.frames.size(), 600u);
@@ -122,7 +122,7 @@ TEST(RenderStreams, LinkToAFileWritesItsTarget) {
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "dangling.wav"));
     const std::string csv = ReadText(dir.Path() / "data/old.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 301);
-    EXPECT_EQ(ReadSound(dir.Path() / "data/new.wav").info.frames, 300);
+    EXPECT_EQ(ReadWav(dir.Path() / "data/new.wav").info.frames, 300);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "data"), fs::directory_iterator()), 2);
 }
 

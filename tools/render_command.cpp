@@ -1,14 +1,14 @@
 // modhost render: a patch file rendered to a sound file, a plot and a CSV file, as asked.
 #include <iostream>
 #include <memory>
-#include <optional>
-#include <sstream>
 
 #include "host/patch_file.h"
 #include "host/render.h"
 #include "host/render_cleanup.h"
 #include "host/render_outputs.h"
+#include "host/signal_check.h"
 #include "tools/commands.h"
+#include "tools/patch_options.h"
 #include "tools/render_progress.h"
 
 namespace modhost::tool {
@@ -16,15 +16,11 @@ namespace modhost::tool {
 namespace {
 
 struct RenderOptions {
-    std::string patch;
+    PatchOptions input;
     std::string sound;
     std::string plot;
     std::string plot_window;
     std::string csv;
-    std::vector<std::string> sets;
-    std::optional<double> seconds;
-    std::optional<double> rate;
-    std::optional<int32_t> block;
     int bits = 0;
     bool quiet = false;
     bool spectrogram = false;
@@ -64,76 +60,81 @@ void PrintSummary(std::ostream& out, const OutputResult& result, const RenderSub
     out << "\n";
 }
 
+// Watches the recorded channels for silence and non-finite samples as they are rendered.
+class SignalCheckSink : public RenderSink {
+public:
+    explicit SignalCheckSink(const std::vector<ChannelInfo>& channels) : m_check(Labels(channels)) {}
+    void Write(std::span<const float* const> channels, int32_t count) override {
+        for (size_t c = 0; c < channels.size(); ++c) m_check.Add(static_cast<int>(c), channels[c], count);
+    }
+    std::string Warning() const { return m_check.Warning(); }
+
+private:
+    static std::vector<std::string> Labels(const std::vector<ChannelInfo>& channels) {
+        std::vector<std::string> labels;
+        for (const ChannelInfo& channel : channels) labels.push_back(channel.label);
+        return labels;
+    }
+    SignalCheck m_check;
+};
+
 int RunRender(const RenderOptions& options) {
     const bool writes = !options.sound.empty() || !options.plot.empty() || !options.csv.empty();
-    if (!writes && !options.null_output) {
-        std::cerr << "modhost render: -o: nothing to write; give -o OUT.wav, --plot OUT.png, --csv OUT.csv or --null\n";
-        return kExitBadInput;
-    }
-    if (writes && options.null_output) {
-        std::cerr << "modhost render: --null: writes nothing, so it takes no -o, --plot or --csv\n";
-        return kExitBadInput;
-    }
+    if (!writes && !options.null_output)
+        return Fail("render", "-o: nothing to write; give -o OUT.wav, --plot OUT.png, --csv OUT.csv or --null",
+                    kExitBadInput);
+    if (writes && options.null_output)
+        return Fail("render", "--null: writes nothing, so it takes no -o, --plot or --csv", kExitBadInput);
     InstallSignalCleanup();
     LoadedPatch loaded;
     RenderSubject subject;
     std::unique_ptr<RenderOutputs> outputs;
     std::pair<int64_t, int64_t> window;
     try {
-        PatchOverrides overrides;
-        if (options.seconds) {
-            std::ostringstream text;
-            text.precision(17);
-            text << *options.seconds << "s";
-            overrides.duration = text.str();
-        }
-        overrides.sample_rate = options.rate;
-        overrides.block_size = options.block;
-        overrides.sets = options.sets;
-        loaded = LoadPatchFile(options.patch, overrides);
+        loaded = LoadPatchFile(options.input.patch, options.input.Overrides());
         window = {0, loaded.length};
         if (!options.plot_window.empty())
             window = ParseWindow(options.plot_window, loaded.patch->SampleRate(), loaded.length);
-        subject = {options.patch, loaded.comment, loaded.change_times, DescribeChannels(*loaded.patch),
+        subject = {options.input.patch, loaded.comment, loaded.change_times, DescribeChannels(*loaded.patch),
                    loaded.patch->SampleRate(), loaded.patch->BlockSize()};
         const OutputRequest request{options.sound, options.plot,  options.csv, options.bits, options.spectrogram,
                                     window.first,  window.second};
         outputs = std::make_unique<RenderOutputs>(request, subject);
-        loaded.patch->Open();
+        loaded.Open();
     } catch (const PatchError& error) {
-        std::cerr << "modhost render: " << error.what() << "\n";
-        return kExitBadInput;
+        return Fail("render", error.what(), kExitBadInput);
     } catch (const LoadError& error) {
-        std::cerr << "modhost render: " << error.what() << "\n";
-        return kExitBadInput;
+        return Fail("render", error.what(), kExitBadInput);
     } catch (const RenderError& error) {
-        std::cerr << "modhost render: " << error.what() << "\n";
-        return kExitFailure;
+        return Fail("render", error.what(), kExitFailure);
     }
 
     std::vector<OutputResult> results;
+    std::string warning;
     try {
         ProgressBar bar(!options.quiet);
-        Render(*loaded.patch, loaded.length, outputs->Sinks(),
-               [&bar](int64_t done, int64_t total) { bar.Update(done, total); });
+        std::vector<RenderSink*> sinks = outputs->Sinks();
+        SignalCheckSink check(subject.channels);
+        sinks.push_back(&check);
+        Render(*loaded.patch, loaded.length, sinks, [&bar](int64_t done, int64_t total) { bar.Update(done, total); });
         results = outputs->Finish([&bar](const char* phase) { bar.Phase(phase); });
+        warning = check.Warning();
     } catch (const std::exception& error) {
-        std::cerr << "modhost render: " << error.what() << "\n";
-        return kExitFailure;
+        return Fail("render", error.what(), kExitFailure);
     }
     // With an output on stdout the summary must not land in it.
     std::ostream& summary = outputs->WritesToStdout() ? std::cerr : std::cout;
     int exit_code = 0;
     for (const OutputResult& result : results) {
         if (!result.error.empty()) {
-            std::cerr << "modhost render: " << result.path << ": not written: " << result.error << "\n";
-            exit_code = kExitFailure;
+            exit_code = Fail("render", result.path + ": not written: " + result.error, kExitFailure);
         } else if (!options.quiet) {
             PrintSummary(summary, result, subject, loaded.length, window);
         }
     }
     if (options.null_output && !options.quiet)
         PrintSummary(summary, OutputResult{"--null", false, ""}, subject, loaded.length, window);
+    if (!warning.empty()) Fail("render", options.input.patch + ": warning: " + warning, 0);
     return exit_code;
 }
 
@@ -142,7 +143,7 @@ int RunRender(const RenderOptions& options) {
 void AddRenderCommand(CLI::App& app, int& exit_code) {
     auto options = std::make_shared<RenderOptions>();
     CLI::App* render = app.add_subcommand("render", "Render a patch file to a sound file, a plot and a CSV file");
-    render->add_option("PATCH", options->patch, "Patch file (JSON, see docs/patches.md)")->required();
+    AddPatchOptions(*render, options->input);
     render->add_option("-o,--output", options->sound,
                        "Sound file, one channel per recorded pin: .wav (32-bit float unless --bits), .flac, .aiff, "
                        ".w64, .au; - is stdout (AU)");
@@ -154,12 +155,6 @@ void AddRenderCommand(CLI::App& app, int& exit_code) {
     render->add_flag("--spectrogram", options->spectrogram,
                      "Add a spectrogram panel under each pin too fast for the plot to draw");
     render->add_option("--csv", options->csv, "CSV file: time in seconds, then raw samples per recorded pin");
-    render->add_option("--set", options->sets, "Override a value: MODULE.PIN=VALUE (repeatable)");
-    render->add_option("--seconds", options->seconds, "Render length in seconds (overrides the patch)")
-        ->check(CLI::PositiveNumber);
-    render->add_option("--rate", options->rate, "Sample rate in Hz (overrides the patch)")->check(CLI::PositiveNumber);
-    render->add_option("--block", options->block, "Block size in samples (overrides the patch)")
-        ->check(CLI::PositiveNumber);
     render->add_flag("--null", options->null_output, "Render the whole patch and write nothing (for timing)");
     render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     render->callback([options, &exit_code] { exit_code = RunRender(*options); });

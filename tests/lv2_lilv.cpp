@@ -75,9 +75,12 @@ TEST(Lv2Lilv, Lv2lsListsTheFourPlugins) {
     EXPECT_EQ(Lines(result.out), kPluginUris);
 }
 
+// The bundles' own component, whose install manifest is a file of its own in the build:
+// other tests install the whole build at the same time.
 TEST(Lv2Lilv, InstalledBundlesAreFoundUnderLibLv2OfThePrefix) {
     TempDir dir;
-    const RunResult installed = RunCommand(dir, {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", dir.Path().string()});
+    const RunResult installed =
+        RunCommand(dir, {CMAKE_COMMAND, "--install", BUILD_DIR, "--component", "lv2", "--prefix", dir.Path().string()});
     ASSERT_EQ(installed.exit_code, 0) << installed.err;
     const RunResult listed = RunCommand(dir, {LV2LS}, "LV2_PATH=" + render_test::ShellWord((dir.Path() / "lib/lv2").string()));
     ASSERT_EQ(listed.exit_code, 0) << listed.err;

@@ -8,6 +8,9 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libsndfile1-dev gnuplot-nox clang help2man)
+# LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the lilv
+# hosts the tests run the bundles in.
+PACKAGES+=(lv2-dev lilv-utils sordi)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Installs those of the named packages that are missing.

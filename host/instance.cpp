@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "host/realtime_call.h"
+
 namespace modhost {
 
 namespace {
@@ -36,6 +38,11 @@ std::string DataTypeName(int32_t datatype) {
 
 std::string DirectionName(int32_t direction) {
     return direction == DR_OUT ? "out" : direction == DR_IN ? "in" : "dir " + std::to_string(direction);
+}
+
+float DefaultSample(const std::string& text) {
+    // Defaults are written in volts; a sample of 1.0 is 10 V.
+    return static_cast<float>(std::strtod(text.c_str(), nullptr) / 10.0);
 }
 
 std::vector<PinDescription> ReadPinDescriptions(ModuleDispatcher dispatcher, ModuleHostRecord* record) {
@@ -92,6 +99,8 @@ const std::vector<PinDescription>& Instance::Pins() {
 
 void Instance::SetPinCount(int32_t count) { m_pin_count = count; }
 
+void Instance::UseBuffers(std::vector<float*> buffers) { m_given_buffers = std::move(buffers); }
+
 int32_t Instance::PinCount() const {
     return m_pin_count ? *m_pin_count : static_cast<int32_t>(m_audio_pins.size());
 }
@@ -101,7 +110,10 @@ void Instance::Open() {
     const int32_t count = std::max(PinCount(), 0);
     m_buffers.assign(count, std::vector<float>(m_block_size, 0.0f));
     m_bound.resize(count);
-    for (int32_t pin = 0; pin < count; ++pin) m_bound[pin] = m_buffers[pin].data();
+    for (int32_t pin = 0; pin < count; ++pin) {
+        const bool given = pin < static_cast<int32_t>(m_given_buffers.size()) && m_given_buffers[pin] != nullptr;
+        m_bound[pin] = given ? m_given_buffers[pin] : m_buffers[pin].data();
+    }
     for (const PinDescription* pin : m_audio_pins) {
         if (pin->pin_number >= count) break;
         if (pin->datatype == DT_FSAMPLE && pin->variable_address != nullptr)
@@ -120,9 +132,8 @@ void Instance::WriteDefault(const PinDescription& pin) {
     if (pin.datatype == DT_ENUM && pin.variable_address != nullptr) {
         *static_cast<int16_t*>(pin.variable_address) = static_cast<int16_t>(std::atoi(text));
     } else if (pin.datatype == DT_FSAMPLE) {
-        // Defaults are written in volts; a sample of 1.0 is 10 V.
-        std::vector<float>& buffer = m_buffers[pin.pin_number];
-        std::fill(buffer.begin(), buffer.end(), static_cast<float>(std::strtod(text, nullptr) / 10.0));
+        float* buffer = m_bound[pin.pin_number];
+        std::fill(buffer, buffer + m_block_size, DefaultSample(*pin.default_value));
     }
 }
 
@@ -189,7 +200,7 @@ void Instance::SendInitialStatus() {
 
 void Instance::SendEvent(HostEvent event) {
     m_sleeping = false;
-    m_record->event(m_record->object, &event);
+    CallEvent(m_record->event, m_record->object, &event);
 }
 
 void Instance::StartBlock() { m_block_start = m_clock; }
@@ -199,7 +210,7 @@ void Instance::Process(int32_t count) {
     if (count < 1 || offset < 0 || offset + count > m_block_size)
         throw LoadError("process call of " + std::to_string(count) + " samples at offset " +
                         std::to_string(offset) + " does not fit a block of " + std::to_string(m_block_size));
-    m_record->process(m_record->object, offset, count);
+    CallProcess(m_record->process, m_record->object, offset, count);
     m_clock += count;
 }
 

@@ -43,6 +43,9 @@ struct HostCall {
 std::string DataTypeName(int32_t datatype);
 std::string DirectionName(int32_t direction);
 
+// The sample a float pin's default text stands for (volts; a sample of 1.0 is 10 V).
+float DefaultSample(const std::string& text);
+
 // Reads every description with MD_GET_PIN_PROPERTIES from 0 until the module answers 0,
 // numbering the audio-side pins as the framework does.
 std::vector<PinDescription> ReadPinDescriptions(ModuleDispatcher dispatcher, ModuleHostRecord* record);
@@ -68,6 +71,9 @@ public:
     }
     // The count answered to HC_GET_PIN_COUNT; defaults to the audio-side descriptions.
     void SetPinCount(int32_t count);
+    // Buffers, by pin number, that the host holds from the next Open on instead of its own
+    // (null: its own); each holds at least block-size samples and outlives the object's use.
+    void UseBuffers(std::vector<float*> buffers);
     // Allocates one buffer of block-size samples per pin, writes each DT_FSAMPLE
     // variable's buffer address and every pin's default value, then MD_OPEN.
     void Open();
@@ -138,6 +144,7 @@ private:
     std::optional<int32_t> m_pin_count;
     std::vector<std::vector<float>> m_buffers;        // by pin number
     std::vector<float*> m_bound;                      // by pin number
+    std::vector<float*> m_given_buffers;              // by pin number, from UseBuffers
     float m_sample_rate = 44100.0f;
     int32_t m_block_size = 1024;
     int32_t m_clock = 0;

@@ -11,5 +11,6 @@ constexpr int kExitBadInput = 2;
 
 void AddInfoCommand(CLI::App& app, int& exit_code);
 void AddRenderCommand(CLI::App& app, int& exit_code);
+void AddValidateCommand(CLI::App& app, int& exit_code);
 
 }  // namespace modhost::tool

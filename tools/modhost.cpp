@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     int exit_code = 0;
     modhost::tool::AddInfoCommand(app, exit_code);
     modhost::tool::AddRenderCommand(app, exit_code);
+    modhost::tool::AddValidateCommand(app, exit_code);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

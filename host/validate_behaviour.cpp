@@ -25,7 +25,7 @@ void RequireSame(const ModulePins& pins, const Run& expected, const Run& actual,
 void CheckHostCalls(CheckContext& context) {
     Driver driver(context.library);
     const ModulePins& pins = driver.Pins();
-    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, context.random)) {
+    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, kMinimumRuns, context.random)) {
         Scenario scenario = RandomScenario(pins, row, InputRange::Moderate, 4, 1024, context.random);
         if (context.random.OneIn(2)) scenario.split_seed = context.random.Next();
         context.Announce(driver, scenario);
@@ -36,7 +36,7 @@ void CheckHostCalls(CheckContext& context) {
 void CheckSleep(CheckContext& context) {
     Driver driver(context.library);
     const ModulePins& pins = driver.Pins();
-    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, context.random)) {
+    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, kMinimumRuns, context.random)) {
         // Long stretches without change, so that a module has time to settle and sleep.
         Scenario scenario = RandomScenario(pins, row, InputRange::Moderate, 2, 2048, context.random);
         if (context.random.OneIn(2)) scenario.split_seed = context.random.Next();
@@ -53,7 +53,7 @@ void CheckSleep(CheckContext& context) {
 void CheckDeterminism(CheckContext& context) {
     Driver first(context.library);
     const ModulePins& pins = first.Pins();
-    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, context.random)) {
+    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, kMinimumRuns, context.random)) {
         const Scenario scenario = RandomScenario(pins, row, InputRange::Moderate, 3, 1024, context.random);
         context.Announce(first, scenario, "a fresh object");
         const Run expected = first.Play(scenario);
@@ -82,7 +82,7 @@ void CheckDeterminism(CheckContext& context) {
 void CheckBlockSplit(CheckContext& context) {
     Driver driver(context.library);
     const ModulePins& pins = driver.Pins();
-    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, context.random)) {
+    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, kMinimumRuns, context.random)) {
         Scenario scenario = RandomScenario(pins, row, InputRange::Steady, 3, 7 * 64 * 2, context.random);
         scenario.block_size = 64;
         context.Announce(driver, scenario);
@@ -103,7 +103,7 @@ void CheckBlockSplit(CheckContext& context) {
 void CheckClockWrap(CheckContext& context) {
     Driver driver(context.library);
     const ModulePins& pins = driver.Pins();
-    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, context.random)) {
+    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, kMinimumRuns, context.random)) {
         Scenario scenario = RandomScenario(pins, row, InputRange::Moderate, 2, 512, context.random);
         // The wrap falls inside the first block; every input changes at the wrapped clock.
         const int32_t before_wrap = 1 + context.random.Below(scenario.block_size - 2);

@@ -22,7 +22,7 @@ Scenario BufferScenario(const ModulePins& pins, const std::vector<int16_t>& row,
 void PlayAll(CheckContext& context, const Watch& watch, const char* what, bool judge_writes) {
     Driver driver(context.library, watch);
     const ModulePins& pins = driver.Pins();
-    const std::vector<std::vector<int16_t>> rows = ChoiceRows(pins, 2, context.random);
+    const std::vector<std::vector<int16_t>> rows = ChoiceRows(pins, 2, kMinimumRuns, context.random);
     size_t next_row = 0;
     for (int32_t block_size : kBlockSizes) {
         for (int run = 0; run < kRunsPerBlockSize; ++run) {

@@ -45,8 +45,13 @@ enum class InputRange {
     Steady,    // within +/-1, and never changing from sample to sample
 };
 
-// Rows of choices for the module's enum inputs (see CoveringRows), in ModulePins order.
-std::vector<std::vector<int16_t>> ChoiceRows(const ModulePins& pins, int strength, Random& random);
+// Runs a check makes over rows of choices, at the least.
+constexpr size_t kMinimumRuns = 24;
+
+// Rows of choices for the module's enum inputs (see CoveringRows), in ModulePins order;
+// repeated in turn up to `minimum` rows, so that a module with few choices still gets as
+// many runs.
+std::vector<std::vector<int16_t>> ChoiceRows(const ModulePins& pins, int strength, size_t minimum, Random& random);
 // A scenario of `length` samples with the row's choices, random inputs of the range and
 // `changes` random changes at random samples.
 Scenario RandomScenario(const ModulePins& pins, const std::vector<int16_t>& row, InputRange range, int changes,

@@ -22,10 +22,12 @@ void CheckContext::Announce(const Driver& driver, const Scenario& scenario, cons
     reporter.Scenario(what.empty() ? label : what + ": " + label);
 }
 
-std::vector<std::vector<int16_t>> ChoiceRows(const ModulePins& pins, int strength, Random& random) {
+std::vector<std::vector<int16_t>> ChoiceRows(const ModulePins& pins, int strength, size_t minimum, Random& random) {
     std::vector<int32_t> sizes;
     for (int32_t pin : pins.enum_inputs) sizes.push_back(static_cast<int32_t>(pins.pins[pin].choices.size()));
-    return CoveringRows(sizes, strength, kMaxChoiceRows, random);
+    std::vector<std::vector<int16_t>> rows = CoveringRows(sizes, strength, kMaxChoiceRows, random);
+    for (size_t k = 0; rows.size() < minimum; ++k) rows.push_back(rows[k]);
+    return rows;
 }
 
 Signal RandomSignal(InputRange range, Random& random) {

@@ -40,7 +40,7 @@ const float kExtremes[] = {0.0f, std::numeric_limits<float>::denorm_min(), -FLT_
 void CheckEnumChoices(CheckContext& context) {
     Driver driver(context.library);
     const ModulePins& pins = driver.Pins();
-    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, context.random)) {
+    for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, kMinimumRuns, context.random)) {
         const Scenario scenario = RandomScenario(pins, row, InputRange::Moderate, 2, kLength, context.random);
         context.Announce(driver, scenario);
         driver.Play(scenario);
@@ -50,7 +50,7 @@ void CheckEnumChoices(CheckContext& context) {
 void CheckSpecialInputs(CheckContext& context) {
     Driver driver(context.library);
     const ModulePins& pins = driver.Pins();
-    const std::vector<std::vector<int16_t>> rows = ChoiceRows(pins, 2, context.random);
+    const std::vector<std::vector<int16_t>> rows = ChoiceRows(pins, 2, kMinimumRuns, context.random);
     size_t next_row = 0;
     for (int32_t pin : pins.float_inputs) {
         for (const Special& special : kSpecials) {
@@ -75,7 +75,7 @@ void CheckSpecialInputs(CheckContext& context) {
 void CheckFiniteOutput(CheckContext& context) {
     Driver driver(context.library);
     const ModulePins& pins = driver.Pins();
-    for (const std::vector<int16_t>& row : ChoiceRows(pins, 3, context.random)) {
+    for (const std::vector<int16_t>& row : ChoiceRows(pins, 3, kMinimumRuns, context.random)) {
         Scenario scenario = RandomScenario(pins, row, InputRange::Wide, 3, kLength, context.random);
         context.Announce(driver, scenario);
         RequireFiniteOutput(pins, driver.Play(scenario));

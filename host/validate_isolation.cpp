@@ -156,6 +156,7 @@ Outcome RunIsolated(const std::function<void(const Reporter&)>& work, double tim
     if (output.size() > kKeptOutput) output.resize(kKeptOutput);
     outcome.child_output = output;
     const bool clean_exit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    outcome.died = timed_out || !ended || !clean_exit;
     if (timed_out) {
         outcome.passed = false;
         std::ostringstream text;

@@ -30,6 +30,7 @@ private:
 
 struct Outcome {
     bool passed = false;
+    bool died = false;         // crashed, hung or exited before it could report
     std::string detail;        // why not, in one line
     std::string scenario;      // the last scenario announced
     std::string note;          // the last note

@@ -33,7 +33,7 @@ void RequireAsFinite(CheckContext& context, Driver& driver, const Scenario& usua
 void CheckSampleRates(CheckContext& context) {
     Driver driver(context.library);
     const ModulePins& pins = driver.Pins();
-    const std::vector<std::vector<int16_t>> rows = ChoiceRows(pins, 2, context.random);
+    const std::vector<std::vector<int16_t>> rows = ChoiceRows(pins, 2, kMinimumRuns, context.random);
     size_t next_row = 0;
     for (float rate : kRates) {
         for (int k = 0; k < kRowsPerSetting; ++k) {
@@ -67,7 +67,7 @@ void CheckSampleRates(CheckContext& context) {
 void CheckBlockSizes(CheckContext& context) {
     Driver driver(context.library);
     const ModulePins& pins = driver.Pins();
-    const std::vector<std::vector<int16_t>> rows = ChoiceRows(pins, 2, context.random);
+    const std::vector<std::vector<int16_t>> rows = ChoiceRows(pins, 2, kMinimumRuns, context.random);
     size_t next_row = 0;
     for (int32_t block_size : kBlockSizes) {
         for (int k = 0; k < kRowsPerSetting; ++k) {

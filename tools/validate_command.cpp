@@ -104,10 +104,11 @@ int RunValidate(ValidateOptions& options) {
         }
         const validate::Outcome probe = validate::ProbeLibrary(path, options.timeout);
         LibraryReport report{path, probe.note, {}};
-        if (!probe.passed && !probe.note.empty()) {
+        if (probe.died) {
+            // Loading itself runs the library's code: a crash there is its first failure.
             report.checks.emplace_back("entry-points", probe);
         } else if (!probe.passed) {
-            std::cerr << "modhost validate: " << path << ": " << probe.detail << "\n";
+            std::cerr << "modhost validate: " << probe.detail << "\n";  // names the path
             return kExitBadInput;
         } else {
             for (const std::string& check : options.checks)
@@ -135,7 +136,8 @@ void AddValidateCommand(CLI::App& app, int& exit_code) {
     command->add_option("LIBRARY", options->libraries, "Module libraries (.so) to check");
     command->add_option("--seed", options->seed, "Seed of the random choices (default: a new one, printed)")
         ->each([options](const std::string&) { options->seed_given = true; });
-    command->add_option("--check", options->checks, "Run only this check (repeatable; see --list)");
+    command->add_option("--check", options->checks, "Run only this check (repeatable; see --list)")
+        ->allow_extra_args(false);
     command->add_option("--timeout", options->timeout, "Seconds a check may take before it counts as hanging")
         ->check(CLI::PositiveNumber);
     command->add_flag("--json", options->json, "Print the results as JSON");

@@ -5,6 +5,7 @@
 // negates it, Off is silent and sleeps once its zeros fill the host's buffer.
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "se_sdk2/SEGUI_base.h"
 #include "se_sdk2/SEModule_base.h"
@@ -117,6 +118,9 @@ public:
             Level() += Coefficient(m_slew[k]) * (in - Level());
             m_out[k] = sign * Level() * Gain();
         }
+#if defined(VALIDATE_FAULT_REALTIME)
+        m_history.push_back(m_out[offset]);  // grows on the heap, in the audio thread
+#endif
     }
 
     void ProcessOff(int32_t offset, int32_t count) {
@@ -171,6 +175,9 @@ private:
 #if defined(VALIDATE_FAULT_BLOCK_SIZES)
     float m_ramp_step = 0.0f;
     int32_t m_faded = 0;
+#endif
+#if defined(VALIDATE_FAULT_REALTIME)
+    std::vector<float> m_history;
 #endif
 #if defined(VALIDATE_FAULT_CLOCK_WRAP)
     bool m_started = false;

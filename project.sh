@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # The project's two jobs on a fresh Debian machine: `demo` renders the demo patch, `test`
-# runs every test (a Release build, then the sanitizer build). Both install what is missing
-# (clang only compiles the interface header for a 32-bit target, to check the record sizes).
+# runs every test (a Release build, the sanitizer build and the 32-bit builds). Both install
+# what is missing (clang only compiles the interface header for a 32-bit target, to check
+# the record sizes).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libsndfile1-dev gnuplot-nox clang)
-# The real-time check builds the host with clang's RealtimeSanitizer.
-PACKAGES+=(clang-22 libclang-rt-22-dev)
+          libsndfile1-dev gnuplot-nox clang help2man)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-install_missing() {
+# Installs those of the named packages that are missing.
+install_packages() {
     local missing=()
-    for package in "${PACKAGES[@]}"; do
+    for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
             || missing+=("$package")
     done
@@ -23,6 +23,31 @@ install_missing() {
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+install_missing() { install_packages "${PACKAGES[@]}"; }
+
+# The 32-bit targets: the multilib compiler and the i386 builds of the libraries the host
+# library and the tests link (CLI11 and nlohmann-json are headers, shared by both).
+CROSS_PACKAGES=(g++-multilib libgtest-dev:i386 libsndfile1-dev:i386)
+
+install_cross() {
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        echo "Adding the i386 architecture"
+        $sudo dpkg --add-architecture i386
+        $sudo apt-get update -qq
+    fi
+    install_packages "${CROSS_PACKAGES[@]}"
+}
+
+# The whole suite again, built for 32-bit x86 Linux (benchmarks left out: they measure the
+# native build).
+test_i686_linux() {
+    cmake --preset i686-linux -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+    cmake --build build-i686-linux -j "$JOBS"
+    ctest --test-dir build-i686-linux --output-on-failure -j "$JOBS"
 }
 
 build() {  # build FOLDER [cmake options...]
@@ -35,7 +60,10 @@ build() {  # build FOLDER [cmake options...]
 # Runs the validator's scenarios on every module library with each process and event call in
 # a nonblocking context: an allocation, a lock or a system call there fails the check it
 # happens in, with the sanitizer's summary. Other failures are the validate test's business.
+REALTIME_PACKAGES=(clang-22 libclang-rt-22-dev)
+
 realtime_check() {
+    install_packages "${REALTIME_PACKAGES[@]}"
     CC=clang-22 CXX=clang++-22 cmake -S . -B build-realtime -DCMAKE_BUILD_TYPE=Release \
         -DMODHOST_REALTIME_CHECK=ON >/dev/null
     cmake --build build-realtime -j "$JOBS" --target modhost validate_probe_realtime
@@ -73,8 +101,10 @@ demo() {
 
 run_tests() {
     install_missing
+    install_cross
     build build
     ctest --test-dir build --output-on-failure -j "$JOBS"
+    test_i686_linux
     build build-sanitize -DMODHOST_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"

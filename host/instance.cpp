@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "host/realtime_call.h"
 
 namespace modhost {
 
@@ -38,11 +37,6 @@ std::string DataTypeName(int32_t datatype) {
 
 std::string DirectionName(int32_t direction) {
     return direction == DR_OUT ? "out" : direction == DR_IN ? "in" : "dir " + std::to_string(direction);
-}
-
-float DefaultSample(const std::string& text) {
-    // Defaults are written in volts; a sample of 1.0 is 10 V.
-    return static_cast<float>(std::strtod(text.c_str(), nullptr) / 10.0);
 }
 
 std::vector<PinDescription> ReadPinDescriptions(ModuleDispatcher dispatcher, ModuleHostRecord* record) {
@@ -126,14 +120,24 @@ void Instance::Open() {
     m_opened = true;
 }
 
+std::optional<double> PinDescription::DefaultVolts() const {
+    if (!default_value || datatype != DT_FSAMPLE) return std::nullopt;
+    return std::strtod(default_value->c_str(), nullptr);
+}
+
+std::optional<int16_t> PinDescription::DefaultChoice() const {
+    if (!default_value || datatype != DT_ENUM) return std::nullopt;
+    return static_cast<int16_t>(std::atoi(default_value->c_str()));
+}
+
 void Instance::WriteDefault(const PinDescription& pin) {
-    if (!pin.default_value || pin.direction != DR_IN) return;
-    const char* text = pin.default_value->c_str();
-    if (pin.datatype == DT_ENUM && pin.variable_address != nullptr) {
-        *static_cast<int16_t*>(pin.variable_address) = static_cast<int16_t>(std::atoi(text));
-    } else if (pin.datatype == DT_FSAMPLE) {
+    if (pin.direction != DR_IN) return;
+    if (const std::optional<int16_t> choice = pin.DefaultChoice(); choice && pin.variable_address != nullptr) {
+        *static_cast<int16_t*>(pin.variable_address) = *choice;
+    } else if (const std::optional<double> volts = pin.DefaultVolts()) {
+        // Defaults are written in volts; a sample of 1.0 is 10 V.
         float* buffer = m_bound[pin.pin_number];
-        std::fill(buffer, buffer + m_block_size, DefaultSample(*pin.default_value));
+        std::fill(buffer, buffer + m_block_size, static_cast<float>(*volts / 10.0));
     }
 }
 
@@ -205,16 +209,12 @@ void Instance::SendEvent(HostEvent event) {
 
 void Instance::StartBlock() { m_block_start = m_clock; }
 
-void Instance::Process(int32_t count) {
-    const int32_t offset = m_clock - m_block_start;
-    if (count < 1 || offset < 0 || offset + count > m_block_size)
-        throw LoadError("process call of " + std::to_string(count) + " samples at offset " +
-                        std::to_string(offset) + " does not fit a block of " + std::to_string(m_block_size));
-    CallProcess(m_record->process, m_record->object, offset, count);
-    m_clock += count;
+void Instance::RefuseProcess(int32_t count, int32_t offset) const {
+    throw LoadError("process call of " + std::to_string(count) + " samples at offset " + std::to_string(offset) +
+                    " does not fit a block of " + std::to_string(m_block_size));
 }
 
-void Instance::Skip(int32_t count) { m_clock += count; }
+void Instance::Skip(int32_t count) { m_clock = SEClockAfter(m_clock, count); }
 
 intptr_t Instance::Dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float number) {
     if (m_closed) throw LoadError("the object is closed");
@@ -235,13 +235,15 @@ int Instance::Count(int32_t opcode) const {
                                           [opcode](const HostCall& call) { return call.opcode == opcode; }));
 }
 
-intptr_t Instance::HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index, int32_t value,
-                             void* ptr, float) {
+intptr_t SE_CALL Instance::HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
+                                     int32_t value, void* ptr, float) {
     Instance* self = static_cast<Instance*>(record->host_value);
     const intptr_t result = self->Answer(opcode, index, value, ptr);
+    const bool observed = self->m_observer && (!self->m_observed_opcode || *self->m_observed_opcode == opcode);
+    if (!self->m_logging && !observed) return result;
     const HostCall call{opcode, index, value, reinterpret_cast<intptr_t>(ptr), self->m_clock};
     if (self->m_logging) self->m_calls.push_back(call);
-    if (self->m_observer) self->m_observer(call);
+    if (observed) self->m_observer(call);
     return result;
 }
 

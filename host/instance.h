@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/library.h"
+#include "host/realtime_call.h"
 #include "se_sdk2/se_interface.h"
 
 namespace modhost {
@@ -28,6 +29,10 @@ struct PinDescription {
     bool AudioSide() const {
         return (flags & IO_UI_COMMUNICATION) == 0 || (flags & IO_AUDIO_SIDE) != 0;
     }
+    // The default as the host writes it: volts for a DT_FSAMPLE pin, a choice index for a
+    // DT_ENUM pin; none without a default text or for another data type.
+    std::optional<double> DefaultVolts() const;
+    std::optional<int16_t> DefaultChoice() const;
 };
 
 // One call that the module made to the host.
@@ -42,9 +47,6 @@ struct HostCall {
 // Texts for a pin's data type and direction, as `modhost info` shows them.
 std::string DataTypeName(int32_t datatype);
 std::string DirectionName(int32_t direction);
-
-// The sample a float pin's default text stands for (volts; a sample of 1.0 is 10 V).
-float DefaultSample(const std::string& text);
 
 // Reads every description with MD_GET_PIN_PROPERTIES from 0 until the module answers 0,
 // numbering the audio-side pins as the framework does.
@@ -99,9 +101,21 @@ public:
     void StartBlock();
     // Calls the current process routine for `count` samples at the current clock and
     // advances the clock. The samples must fit in the block.
-    void Process(int32_t count);
+    void Process(int32_t count) {
+        // Inline, as the host's cost per call is measured: only the refusal is out of line.
+        const int32_t offset = SEClockDistance(m_block_start, m_clock);
+        if (count < 1 || offset < 0 || count > m_block_size - offset) RefuseProcess(count, offset);
+        CallProcess(m_record->process, m_record->object, offset, count);
+        m_clock = SEClockAfter(m_clock, count);
+    }
     // Advances the clock without calling the module (a sleeping module).
     void Skip(int32_t count);
+    // Moves the clock, as a host finds it after running for hours, and starts a block there.
+    // The clock wraps from INT32_MAX to INT32_MIN as the host's 32-bit count does.
+    void SetClock(int32_t clock) {
+        m_clock = clock;
+        m_block_start = clock;
+    }
     intptr_t Dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
                       float number = 0.0f);
     void Reset(int32_t index = 0);
@@ -126,13 +140,18 @@ public:
     int Count(int32_t opcode) const;
     // Logging every call costs memory on long renders; off leaves Calls() empty.
     void SetLogging(bool on) { m_logging = on; }
-    // Told of every call the module makes, after the host answered it.
-    void SetCallObserver(std::function<void(const HostCall&)> observer) { m_observer = std::move(observer); }
+    // Told of every call the module makes, after the host answered it; or only of the
+    // calls with opcode `only`, which spares the others the observer's cost.
+    void SetCallObserver(std::function<void(const HostCall&)> observer, std::optional<int32_t> only = std::nullopt) {
+        m_observer = std::move(observer);
+        m_observed_opcode = only;
+    }
 
 private:
-    static intptr_t HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
-                              int32_t value, void* ptr, float number);
+    static intptr_t SE_CALL HostEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
+                                      int32_t value, void* ptr, float number);
     intptr_t Answer(int32_t opcode, int32_t index, int32_t value, void* ptr);
+    [[noreturn]] void RefuseProcess(int32_t count, int32_t offset) const;
     const PinDescription& AudioPin(int32_t pin) const;
     void WriteDefault(const PinDescription& pin);
 
@@ -155,6 +174,7 @@ private:
     bool m_logging = true;
     std::vector<HostCall> m_calls;
     std::function<void(const HostCall&)> m_observer;
+    std::optional<int32_t> m_observed_opcode;
 };
 
 }  // namespace modhost

@@ -10,6 +10,11 @@ namespace {
 
 constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 
+// "connections[2]: WHAT" for an entry the patch file named, else WHAT alone.
+std::string AtEntry(const std::string& entry, const std::string& what) {
+    return entry.empty() ? what : entry + ": " + what;
+}
+
 }  // namespace
 
 // A status (and for an enum pin possibly a new choice) due for one input at a clock time.
@@ -28,6 +33,7 @@ struct Patch::Automation {
     std::optional<float> from;
     float value = 0.0f;
     int32_t choice = -1;
+    std::string entry;
 };
 
 // The samples of one automated DT_FSAMPLE input over the whole render, piece by piece.
@@ -44,16 +50,34 @@ struct Patch::Timeline {
 };
 
 struct Patch::Node {
+    // While the module sleeps: the time of its next event, before which rendering it is
+    // skipped; otherwise the start of time. First, so the block loop reads one word per module.
+    int64_t asleep_until = std::numeric_limits<int64_t>::min();
     std::string name;
     std::unique_ptr<Instance> instance;
     std::vector<std::vector<PinRef>> fanout;          // by output pin: the inputs it feeds
     std::vector<PinRef> source;                       // by input pin: its output, or none
+    std::vector<std::string> source_entry;            // by input pin: its connection's entry
     std::vector<std::optional<float>> values;         // by pin
     std::vector<std::optional<int16_t>> choices;      // by pin
     std::vector<int> timelines;                       // indexes into m_timelines
-    std::vector<Event> pending;                       // sorted by time, first at `head`
-    size_t head = 0;
+    // The patch's own timed changes, fixed at open and sorted by time; the next at `next_planned`.
+    std::vector<Event> planned;
+    size_t next_planned = 0;
+    // Statuses reported by the modules feeding this one, sorted by time; the next at
+    // `next_reported`. Room is made at open, so the block loop does not allocate.
+    std::vector<Event> reported;
+    size_t next_reported = 0;
+    std::vector<int32_t> first_status;                // by pin: the status delivered at open
     bool started = false;                             // the open-time statuses went out
+
+    int64_t NextPlanned() const { return next_planned < planned.size() ? planned[next_planned].time : kForever; }
+    int64_t NextReported() const { return next_reported < reported.size() ? reported[next_reported].time : kForever; }
+    int64_t NextEvent() const { return std::min(NextPlanned(), NextReported()); }
+    // Takes the next event, the patch's own first at equal times; there must be one.
+    Event TakeNext() {
+        return NextPlanned() <= NextReported() ? planned[next_planned++] : reported[next_reported++];
+    }
 
     // The descriptions by pin number, as the instance holds them.
     const std::vector<const PinDescription*>& AudioPins() const { return instance->AudioPins(); }
@@ -77,6 +101,7 @@ int Patch::AddModule(const std::string& name, std::shared_ptr<ModuleLibrary> lib
     const size_t count = node->AudioPins().size();
     node->fanout.resize(count);
     node->source.resize(count);
+    node->source_entry.resize(count);
     node->values.resize(count);
     node->choices.resize(count);
     m_nodes.push_back(std::move(node));
@@ -133,7 +158,7 @@ const PinDescription& Patch::RequireInput(PinRef pin, int32_t datatype, const ch
     return description;
 }
 
-void Patch::Connect(PinRef from, PinRef to) {
+void Patch::Connect(PinRef from, PinRef to, std::string entry) {
     if (m_opened) throw PatchError("connections are made before the patch opens");
     const PinDescription& out = Describe(from);
     const PinDescription& in = Describe(to);
@@ -147,6 +172,7 @@ void Patch::Connect(PinRef from, PinRef to) {
     if (target.source[to.pin].node >= 0)
         throw PatchError(Label(to) + " is already fed by " + Label(target.source[to.pin]));
     target.source[to.pin] = from;
+    target.source_entry[to.pin] = std::move(entry);
     NodeAt(from.node).fanout[from.pin].push_back(to);
 }
 
@@ -161,21 +187,22 @@ void Patch::SetChoice(PinRef input, int16_t choice) {
     NodeAt(input.node).choices[input.pin] = choice;
 }
 
-void Patch::SetValueAt(PinRef input, int64_t time, float value) {
+void Patch::SetValueAt(PinRef input, int64_t time, float value, std::string entry) {
     RequireInput(input, DT_FSAMPLE, "values");
-    Automate(Automation{input, time, -1, std::nullopt, value, -1});
+    Automate(Automation{input, time, -1, std::nullopt, value, -1, std::move(entry)});
 }
 
-void Patch::SetChoiceAt(PinRef input, int64_t time, int16_t choice) {
+void Patch::SetChoiceAt(PinRef input, int64_t time, int16_t choice, std::string entry) {
     const PinDescription& pin = RequireInput(input, DT_ENUM, "choices");
     ChoiceFromIndex(choice, pin.choices);
-    Automate(Automation{input, time, -1, std::nullopt, 0.0f, choice});
+    Automate(Automation{input, time, -1, std::nullopt, 0.0f, choice, std::move(entry)});
 }
 
-void Patch::Ramp(PinRef input, int64_t start, int64_t end, std::optional<float> from, float to) {
+void Patch::Ramp(PinRef input, int64_t start, int64_t end, std::optional<float> from, float to,
+                 std::string entry) {
     RequireInput(input, DT_FSAMPLE, "ramps");
     if (end <= start) throw PatchError("the ramp of " + Label(input) + " must end after it starts");
-    Automate(Automation{input, start, end, from, to, -1});
+    Automate(Automation{input, start, end, from, to, -1, std::move(entry)});
 }
 
 void Patch::Automate(Automation item) {
@@ -237,12 +264,24 @@ void Patch::ComputeOrder() {
             std::vector<int> cycle(path.rbegin(), path.rend() - seen_at[feeder]);
             std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());
             std::string names;
-            for (int member : cycle) names += m_nodes[member]->name + " -> ";
-            throw PatchError("the connections form a cycle: " + names + m_nodes[cycle.front()]->name);
+            std::string entries;
+            for (size_t k = 0; k < cycle.size(); ++k) {
+                names += m_nodes[cycle[k]]->name + " -> ";
+                const std::string entry = ConnectionEntry(cycle[k], cycle[(k + 1) % cycle.size()]);
+                if (!entry.empty()) entries += (entries.empty() ? "" : ", ") + entry;
+            }
+            throw PatchError(AtEntry(entries, "the connections form a cycle: " + names + m_nodes[cycle.front()]->name));
         }
         seen_at[feeder] = static_cast<int>(path.size());
         path.push_back(feeder);
     }
+}
+
+std::string Patch::ConnectionEntry(int from, int to) const {
+    const Node& target = *m_nodes[to];
+    for (size_t pin = 0; pin < target.source.size(); ++pin)
+        if (target.source[pin].node == from) return target.source_entry[pin];
+    return {};
 }
 
 void Patch::Open() {
@@ -253,16 +292,19 @@ void Patch::Open() {
         for (size_t pin = 0; pin < node.AudioPins().size(); ++pin) {
             const bool set = node.values[pin].has_value() || node.choices[pin].has_value();
             if (set && node.source[pin].node >= 0)
-                throw PatchError(Label(PinRef{static_cast<int>(i), static_cast<int32_t>(pin)}) +
-                                 " is connected; it takes no value of its own");
+                throw PatchError(AtEntry(node.source_entry[pin],
+                                         Label(PinRef{static_cast<int>(i), static_cast<int32_t>(pin)}) +
+                                             " is connected; it takes no value of its own"));
         }
         Instance& instance = *node.instance;
         instance.SetLogging(m_logging);
         instance.SetSampleRate(m_sample_rate);
         instance.SetBlockSize(m_block_size);
         const int index = static_cast<int>(i);
-        instance.SetCallObserver([this, index](const HostCall& call) { OnHostCall(index, call); });
+        instance.SetCallObserver([this, index](const HostCall& call) { OnStatusReported(index, call); },
+                                 HC_SET_PIN_STATUS);
         instance.Open();
+        node.first_status.resize(node.AudioPins().size());
     }
     for (auto& node : m_nodes) {
         for (size_t pin = 0; pin < node->AudioPins().size(); ++pin) {
@@ -277,8 +319,21 @@ void Patch::Open() {
         }
     }
     BuildTimelines();
+    ReserveReported();
     m_opened = true;
     m_clock = 0;
+}
+
+void Patch::ReserveReported() {
+    // A module reports at the current clock or one sample later, once per change it sees,
+    // and every report is taken within the block or the next: a few per connected input
+    // is ample. A module reporting more only grows the queue once, to its high-water mark.
+    constexpr size_t kPerInput = 16;
+    for (auto& node : m_nodes) {
+        size_t inputs = 0;
+        for (const PinRef& source : node->source) inputs += source.node >= 0 ? 1 : 0;
+        node->reported.reserve(kPerInput * (inputs + 1));
+    }
 }
 
 void Patch::BuildTimelines() {
@@ -294,31 +349,33 @@ void Patch::BuildTimelines() {
         while (last < m_automation.size() && m_automation[last].pin == pin) ++last;
         Node& node = *m_nodes[pin.node];
         if (node.source[pin.pin].node >= 0)
-            throw PatchError(Label(pin) + " is connected; it cannot be automated");
+            throw PatchError(AtEntry(m_automation[i].entry, Label(pin) + " is connected; it cannot be automated"));
         const bool samples = node.AudioPins()[pin.pin]->datatype == DT_FSAMPLE;
         Timeline timeline{pin, {}, 0};
         double held = samples ? node.instance->Buffer(pin.pin)[0] : 0.0;
         int64_t since = 0;
         for (size_t k = i; k < last; ++k) {
             const Automation& item = m_automation[k];
-            if (k + 1 < last && item.end > m_automation[k + 1].time)
-                throw PatchError("the ramp of " + Label(pin) + " from sample " + std::to_string(item.time) +
-                                 " to " + std::to_string(item.end) + " overlaps the change at sample " +
-                                 std::to_string(m_automation[k + 1].time));
+            if (k + 1 < last && item.end > m_automation[k + 1].time) {
+                const Automation& next = m_automation[k + 1];
+                const std::string other =
+                    next.entry.empty() ? "the change at sample " + std::to_string(next.time) : next.entry;
+                throw PatchError(AtEntry(item.entry, "the ramp of " + Label(pin) + " overlaps " + other));
+            }
             if (!samples) {
-                Queue(pin.node, Event{item.time, pin.pin, PS_CHANGED_ONCE, item.choice});
+                Plan(pin.node, Event{item.time, pin.pin, PS_CHANGED_ONCE, item.choice});
                 continue;
             }
             timeline.segments.push_back({since, item.time, held, held});
             if (item.end < 0) {
-                Queue(pin.node, Event{item.time, pin.pin, PS_CHANGED_ONCE, -1});
+                Plan(pin.node, Event{item.time, pin.pin, PS_CHANGED_ONCE, -1});
                 held = item.value;
                 since = item.time;
             } else {
                 const double from = item.from ? *item.from : held;
                 timeline.segments.push_back({item.time, item.end, from, item.value});
-                Queue(pin.node, Event{item.time, pin.pin, PS_STREAMING, -1});
-                Queue(pin.node, Event{item.end, pin.pin, PS_CHANGED_ONCE, -1});
+                Plan(pin.node, Event{item.time, pin.pin, PS_STREAMING, -1});
+                Plan(pin.node, Event{item.end, pin.pin, PS_CHANGED_ONCE, -1});
                 held = item.value;
                 since = item.end;
             }
@@ -330,10 +387,13 @@ void Patch::BuildTimelines() {
         }
         i = last;
     }
+    // Changes at the same time keep the order they were made in.
+    for (auto& node : m_nodes)
+        std::stable_sort(node->planned.begin(), node->planned.end(),
+                         [](const Event& a, const Event& b) { return a.time < b.time; });
 }
 
-void Patch::FillDriven(int64_t start, int32_t count, int node) {
-    Node& n = *m_nodes[node];
+void Patch::FillDriven(int64_t start, int32_t count, Node& n) {
     for (int index : n.timelines) {
         Timeline& timeline = m_timelines[index];
         float* buffer = n.instance->Buffer(timeline.pin.pin);
@@ -348,33 +408,35 @@ void Patch::FillDriven(int64_t start, int32_t count, int node) {
     }
 }
 
-void Patch::Queue(int node, Event event) {
-    std::vector<Event>& pending = m_nodes[node]->pending;
-    const auto later = std::upper_bound(pending.begin() + m_nodes[node]->head, pending.end(), event.time,
-                                        [](int64_t time, const Event& e) { return time < e.time; });
-    pending.insert(later, event);
-}
+void Patch::Plan(int node, Event event) { m_nodes[node]->planned.push_back(event); }
 
-void Patch::OnHostCall(int node, const HostCall& call) {
-    if (call.opcode != HC_SET_PIN_STATUS) return;
+void Patch::OnStatusReported(int node, const HostCall& call) {
     Node& n = *m_nodes[node];
     if (call.index < 0 || call.index >= static_cast<int32_t>(n.fanout.size())) return;
-    for (const PinRef& input : n.fanout[call.index])
-        Queue(input.node, Event{static_cast<int64_t>(call.ptr), input.pin, call.value, -1});
+    // The module's time stamp is on the 32-bit clock, which wraps; the patch counts on from
+    // the block being rendered.
+    const int64_t time = m_clock + SEClockDistance(static_cast<int32_t>(m_clock), static_cast<int32_t>(call.ptr));
+    for (const PinRef& input : n.fanout[call.index]) {
+        Node& target = *m_nodes[input.node];
+        const auto later = std::upper_bound(target.reported.begin() + static_cast<std::ptrdiff_t>(target.next_reported),
+                                            target.reported.end(), time,
+                                            [](int64_t t, const Event& e) { return t < e.time; });
+        target.reported.insert(later, Event{time, input.pin, call.value, -1});
+        target.asleep_until = std::min(target.asleep_until, time);
+    }
 }
 
-void Patch::DeliverInitialStatus(int node) {
+void Patch::DeliverInitialStatus(Node& n) {
     // Changes due at clock 0 are folded into the one status each input gets at open.
-    Node& n = *m_nodes[node];
-    std::vector<int32_t> status(n.AudioPins().size(), PS_CHANGED_ONCE);
-    while (n.head < n.pending.size() && n.pending[n.head].time <= 0) {
-        const Event& event = n.pending[n.head++];
-        status[event.pin] = event.status;
+    std::fill(n.first_status.begin(), n.first_status.end(), PS_CHANGED_ONCE);
+    while (n.NextEvent() <= 0) {
+        const Event event = n.TakeNext();
+        n.first_status[event.pin] = event.status;
         if (event.choice >= 0) n.instance->SetEnum(event.pin, static_cast<int16_t>(event.choice));
     }
     for (const PinDescription* pin : n.AudioPins())
         if (pin->direction == DR_IN && pin->pin_number < n.instance->PinCount())
-            n.instance->SendStatus(pin->pin_number, status[pin->pin_number]);
+            n.instance->SendStatus(pin->pin_number, n.first_status[pin->pin_number]);
 }
 
 void Patch::RenderBlock(int32_t count) {
@@ -382,31 +444,37 @@ void Patch::RenderBlock(int32_t count) {
     if (count < 1 || count > m_block_size)
         throw PatchError("a block of " + std::to_string(count) + " samples does not fit the block size " +
                          std::to_string(m_block_size));
-    for (int node : m_order) RenderNode(node, count);
-    m_clock += count;
+    const int64_t end = m_clock + count;
+    for (int node : m_order) {
+        Node& n = *m_nodes[node];
+        // A sleeping module with nothing due in this block costs nothing: no buffer is
+        // filled and its clock is set only when an event wakes it.
+        if (n.asleep_until >= end) continue;
+        RenderNode(n, count);
+    }
+    m_clock = end;
 }
 
-void Patch::RenderNode(int node, int32_t count) {
-    Node& n = *m_nodes[node];
+void Patch::RenderNode(Node& n, int32_t count) {
     Instance& instance = *n.instance;
-    instance.StartBlock();
-    FillDriven(m_clock, count, node);
+    instance.SetClock(static_cast<int32_t>(m_clock));
+    if (!n.timelines.empty()) FillDriven(m_clock, count, n);
     // The open-time statuses wait for the first block, when the modules feeding this one
     // have written their first samples: a module reading a settled input then reads them.
     if (!n.started) {
-        DeliverInitialStatus(node);
+        DeliverInitialStatus(n);
         n.started = true;
     }
     const int64_t end = m_clock + count;
-    int64_t now = m_clock;
-    while (now < end) {
+    for (int64_t now = m_clock; now < end;) {
         // Everything due by now; a time stamp in the past (a broken module) is served now.
-        while (n.head < n.pending.size() && n.pending[n.head].time <= now) {
-            const Event event = n.pending[n.head++];
+        int64_t due = n.NextEvent();
+        for (; due <= now; due = n.NextEvent()) {
+            const Event event = n.TakeNext();
             if (event.choice >= 0) instance.SetEnum(event.pin, static_cast<int16_t>(event.choice));
             instance.SendStatus(event.pin, event.status);
         }
-        const int64_t next = n.head < n.pending.size() ? std::min(n.pending[n.head].time, end) : end;
+        const int64_t next = std::min(due, end);
         const int32_t span = static_cast<int32_t>(next - now);
         if (instance.Sleeping())
             instance.Skip(span);
@@ -414,9 +482,11 @@ void Patch::RenderNode(int node, int32_t count) {
             instance.Process(span);
         now = next;
     }
-    if (n.head > 64 && n.head * 2 > n.pending.size()) {
-        n.pending.erase(n.pending.begin(), n.pending.begin() + n.head);
-        n.head = 0;
+    n.asleep_until = instance.Sleeping() ? n.NextEvent() : std::numeric_limits<int64_t>::min();
+    // What is left is due in a later block; dropping what was taken keeps the room made at open.
+    if (n.next_reported > 0) {
+        n.reported.erase(n.reported.begin(), n.reported.begin() + static_cast<std::ptrdiff_t>(n.next_reported));
+        n.next_reported = 0;
     }
 }
 

@@ -31,23 +31,26 @@ public:
     // Creates an instance; names are unique and hold no '.', which separates them from pins.
     int AddModule(const std::string& name, std::shared_ptr<ModuleLibrary> library);
     // The input's variable gets the output's buffer; one output may feed many inputs.
-    void Connect(PinRef from, PinRef to);
+    // `entry` names the connection in messages about it at Open ("connections[2]").
+    void Connect(PinRef from, PinRef to, std::string entry = {});
     // The value an unconnected input holds from clock 0 (a raw sample, or a choice index).
     void SetValue(PinRef input, float value);
     void SetChoice(PinRef input, int16_t choice);
-    // Timed changes: from `time` on the input holds the new value.
-    void SetValueAt(PinRef input, int64_t time, float value);
-    void SetChoiceAt(PinRef input, int64_t time, int16_t choice);
+    // Timed changes: from `time` on the input holds the new value. `entry` names the change
+    // in messages about it at Open ("automation[3]").
+    void SetValueAt(PinRef input, int64_t time, float value, std::string entry = {});
+    void SetChoiceAt(PinRef input, int64_t time, int16_t choice, std::string entry = {});
     // A straight line from `from` (by default the value held when the ramp starts) at
     // `start` to `to` at `end`; the input streams in between.
-    void Ramp(PinRef input, int64_t start, int64_t end, std::optional<float> from, float to);
+    void Ramp(PinRef input, int64_t start, int64_t end, std::optional<float> from, float to,
+              std::string entry = {});
     // Adds a DT_FSAMPLE pin to the recorded channels; returns its channel.
     int Record(PinRef pin);
     // Keeps every instance's log of host calls (off by default: long renders).
     void SetLogging(bool on) { m_logging = on; }
 
     // Refuses cycles, fixes the order, opens every instance, binds the connections and
-    // writes the values. Each module gets one status per input pin at clock 0, in its first
+    // writes the values. A refusal names the entries at fault, where they were named. Each module gets one status per input pin at clock 0, in its first
     // block, after the modules that feed it have rendered theirs.
     void Open();
 
@@ -86,12 +89,14 @@ private:
     const PinDescription& RequireInput(PinRef pin, int32_t datatype, const char* what);
     void Automate(Automation item);
     void ComputeOrder();
+    std::string ConnectionEntry(int from, int to) const;
     void BuildTimelines();
-    void FillDriven(int64_t start, int32_t count, int node);
-    void DeliverInitialStatus(int node);
-    void RenderNode(int node, int32_t count);
-    void OnHostCall(int node, const HostCall& call);
-    void Queue(int node, Event event);
+    void ReserveReported();
+    void FillDriven(int64_t start, int32_t count, Node& n);
+    void DeliverInitialStatus(Node& n);
+    void RenderNode(Node& n, int32_t count);
+    void OnStatusReported(int node, const HostCall& call);
+    void Plan(int node, Event event);
 
     float m_sample_rate;
     int32_t m_block_size;

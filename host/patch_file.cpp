@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/module_folder.h"
+
 namespace modhost {
 
 namespace {
@@ -27,10 +29,16 @@ constexpr int kMaxNesting = 1000;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// "1.5s (sample 72000)" for messages about times.
-std::string DescribeTime(int64_t samples, double rate) {
+// A time as the patch or the command line wrote it, for messages: "1.5s", "200ms",
+// "4800 samples".
+std::string TimeAsWritten(const Json& value) {
+    const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    return text.ends_with('s') ? text : text + " samples";
+}
+
+std::string Number(double value) {
     std::ostringstream text;
-    text << static_cast<double>(samples) / rate << "s (sample " << samples << ")";
+    text << value;
     return text.str();
 }
 
@@ -91,8 +99,9 @@ public:
     }
 
 private:
+    // A command-line option ("--rate") is its own place; every other place lies in the file.
     [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
-        throw PatchError(m_origin + ": " + where + ": " + what);
+        throw PatchError((where.starts_with("--") ? "" : m_origin + ": ") + where + ": " + what);
     }
 
     // Runs `step`, giving any PatchError it throws the place in the file.
@@ -177,7 +186,8 @@ private:
         }
         if (m_overrides.sample_rate) m_rate = *m_overrides.sample_rate;
         if (!(m_rate > 0.0 && m_rate <= kMaxSampleRate))
-            Fail("sample_rate", "the sample rate must lie above 0 and at most 10 MHz");
+            Fail(m_overrides.sample_rate ? "--rate" : "sample_rate",
+                 "the sample rate must lie above 0 and at most 10 MHz, not " + Number(m_rate) + " Hz");
 
         int64_t block = kDefaultBlockSize;
         if (root.contains("block_size")) {
@@ -187,16 +197,22 @@ private:
         }
         if (m_overrides.block_size) block = *m_overrides.block_size;
         if (block < 1 || block > kMaxBlockSize)
-            Fail("block_size", "the block size must lie in 1.." + std::to_string(kMaxBlockSize));
+            Fail(m_overrides.block_size ? "--block" : "block_size",
+                 "the block size must lie in 1.." + std::to_string(kMaxBlockSize) + ", not " + std::to_string(block));
         m_block_size = static_cast<int32_t>(block);
 
-        if (m_overrides.duration)
-            m_length = At("--seconds", [&] { return ParseTime(*m_overrides.duration, m_rate); });
-        else
-            m_length = Time(Require(root, "duration", "the top level"), "duration");
-        if (m_length < 1) Fail("duration", "the render must last at least one sample");
+        const std::string place = m_overrides.duration ? "--seconds" : "duration";
+        if (m_overrides.duration) {
+            m_length = At(place, [&] { return ParseTime(*m_overrides.duration, m_rate); });
+            m_length_text = TimeAsWritten(*m_overrides.duration);
+        } else {
+            const Json& duration = Require(root, "duration", "the top level");
+            m_length = Time(duration, place);
+            m_length_text = TimeAsWritten(duration);
+        }
+        if (m_length < 1) Fail(place, "the render must last at least one sample");
         if (m_length > std::numeric_limits<int32_t>::max())
-            Fail("duration", "the render is longer than the host's sample clock can count");
+            Fail(place, "the render is longer than the host's sample clock can count");
     }
 
     fs::path ResolveModule(const Json& entry, const std::string& where) const {
@@ -207,18 +223,8 @@ private:
             return path.is_absolute() ? path : m_base_dir / path;
         }
         const std::string name = Text(entry["module"], where + ".module", "a module name");
-        const fs::path dir = m_overrides.module_dir.empty() ? DefaultModuleDir() : m_overrides.module_dir;
-        const fs::path file = dir / (name + ".so");
-        // A name too long for a file is simply not there, not a failure of the host.
-        std::error_code unusable;
-        if (name.find('/') == std::string::npos && fs::exists(file, unusable)) return file;
-        std::vector<std::string> known;
-        std::error_code error;
-        for (const auto& item : fs::directory_iterator(dir, error))
-            if (item.path().extension() == ".so") known.push_back(item.path().stem().string());
-        std::sort(known.begin(), known.end());
-        Fail(where + ".module", "unknown module " + Quoted(name) + " in " + dir.string() +
-                                    "; modules: " + (known.empty() ? "none" : JoinNames(known)));
+        const std::string dir = m_overrides.module_dir.empty() ? DefaultModuleDir() : m_overrides.module_dir;
+        return At(where + ".module", [&] { return ModuleLibraryPath(name, dir); });
     }
 
     void ReadModules(const Json& modules) {
@@ -258,7 +264,7 @@ private:
         return At(where, [&] { return m_patch->FindPin(node, label.substr(dot + 1)); });
     }
 
-    // A JSON value for a pin: a raw sample or volts for float pins, a choice for enum pins.
+    // A JSON value for a pin: volts for float pins, a choice for enum pins.
     void SetInitial(PinRef pin, const Json& value) {
         const PinDescription& description = m_patch->Describe(pin);
         if (description.datatype == DT_ENUM)
@@ -279,13 +285,12 @@ private:
             throw PatchError("\"" + pin.name + "\" is a pin of type " + DataTypeName(pin.datatype) +
                              "; it takes no value");
         if (value.is_number()) {
-            const double number = value.get<double>();
-            if (!(std::fabs(number) <= std::numeric_limits<float>::max()))
-                throw PatchError(value.dump() + " does not fit a sample");
-            return static_cast<float>(number);
+            const std::optional<float> sample = SampleFromVolts(value.get<double>());
+            if (!sample) throw PatchError(value.dump() + " V does not fit a sample");
+            return *sample;
         }
         if (value.is_string()) return ParseSampleValue(value.get<std::string>());
-        throw PatchError("\"" + pin.name + "\" takes volts (\"5V\") or a raw sample (0.5), not " + value.dump());
+        throw PatchError("\"" + pin.name + "\" takes volts (\"5V\", \"-250mV\" or 5), not " + value.dump());
     }
 
     void ApplySets() {
@@ -313,15 +318,14 @@ private:
                 std::string place = where + ".to";
                 if (to.is_array()) place += '[' + std::to_string(k) + ']';
                 const PinRef input = Pin(Text(targets[k], place, "\"module.pin\""), place);
-                At(where, [&] { m_patch->Connect(from, input); });
+                At(where, [&] { m_patch->Connect(from, input, where); });
             }
         }
     }
 
-    void CheckInside(int64_t time, int64_t limit, const std::string& where) const {
+    void CheckInside(int64_t time, const Json& written, int64_t limit, const std::string& where) const {
         if (time >= limit)
-            Fail(where, "time " + DescribeTime(time, m_rate) + " lies outside the render, which lasts " +
-                            DescribeTime(m_length, m_rate));
+            Fail(where, "time " + TimeAsWritten(written) + " lies outside the render, which lasts " + m_length_text);
     }
 
     void ReadAutomation(const Json& automation) {
@@ -343,23 +347,24 @@ private:
                     Fail(where + ".ramp", "expected [start, end], for example [\"1s\", \"2s\"]");
                 const int64_t start = Time(span[0], where + ".ramp[0]");
                 const int64_t end = Time(span[1], where + ".ramp[1]");
-                CheckInside(start, m_length, where + ".ramp[0]");
-                CheckInside(end, m_length + 1, where + ".ramp[1]");
+                CheckInside(start, span[0], m_length, where + ".ramp[0]");
+                CheckInside(end, span[1], m_length + 1, where + ".ramp[1]");
                 std::optional<float> from;
                 if (entry.contains("from"))
                     from = At(where + ".from", [&] { return Sample(description, entry["from"]); });
                 const float to = At(where + ".to", [&] { return Sample(description, Require(entry, "to", where)); });
-                At(where, [&] { m_patch->Ramp(pin, start, end, from, to); });
+                At(where, [&] { m_patch->Ramp(pin, start, end, from, to, where); });
             } else {
                 CheckKeys(entry, where, {"comment", "pin", "at", "value"});
-                const int64_t time = Time(Require(entry, "at", where), where + ".at");
-                CheckInside(time, m_length, where + ".at");
+                const Json& at = Require(entry, "at", where);
+                const int64_t time = Time(at, where + ".at");
+                CheckInside(time, at, m_length, where + ".at");
                 const Json& value = Require(entry, "value", where);
                 At(where + ".value", [&] {
                     if (description.datatype == DT_ENUM)
-                        m_patch->SetChoiceAt(pin, time, Choice(description, value));
+                        m_patch->SetChoiceAt(pin, time, Choice(description, value), where);
                     else
-                        m_patch->SetValueAt(pin, time, Sample(description, value));
+                        m_patch->SetValueAt(pin, time, Sample(description, value), where);
                 });
             }
         }
@@ -381,18 +386,24 @@ private:
     double m_rate = kDefaultSampleRate;
     int32_t m_block_size = kDefaultBlockSize;
     int64_t m_length = 0;
+    std::string m_length_text;  // the render's length as written, for messages
 };
 
 }  // namespace
 
-std::string DefaultModuleDir() {
-    const char* dir = std::getenv("MODHOST_MODULE_DIR");
-    return dir != nullptr && *dir != '\0' ? dir : MODHOST_MODULE_DIR;
+void LoadedPatch::Open() {
+    try {
+        patch->Open();
+    } catch (const PatchError& error) {
+        throw PatchError(origin + ": " + error.what());
+    }
 }
 
 LoadedPatch LoadPatchText(const std::string& text, const std::string& origin, const std::string& base_dir,
                           const PatchOverrides& overrides) {
-    return PatchReader(origin, base_dir, overrides).Read(text);
+    LoadedPatch loaded = PatchReader(origin, base_dir, overrides).Read(text);
+    loaded.origin = origin;
+    return loaded;
 }
 
 LoadedPatch LoadPatchFile(const std::string& path, const PatchOverrides& overrides) {

@@ -23,10 +23,12 @@ struct PatchOverrides {
 struct LoadedPatch {
     std::unique_ptr<Patch> patch;
     int64_t length = 0;  // samples to render
-};
+    std::string origin;  // the file, as messages name it
 
-// Where modules named in patches are found: $MODHOST_MODULE_DIR, else the build's folder.
-std::string DefaultModuleDir();
+    // Opens the patch; what only opening finds (a cycle, a connected input that is also
+    // set or automated, overlapping changes) is a PatchError naming the file and the entry.
+    void Open();
+};
 
 // Reads, checks and builds a patch (not yet opened). Every problem is a PatchError whose
 // text starts with the file name and says where in the file it lies.

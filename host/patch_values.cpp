@@ -46,23 +46,27 @@ std::string JoinNames(const std::vector<std::string>& names) {
     return joined;
 }
 
+std::optional<float> SampleFromVolts(double volts) {
+    const double sample = volts / 10.0;
+    if (!(std::fabs(sample) <= std::numeric_limits<float>::max())) return std::nullopt;
+    return static_cast<float>(sample);
+}
+
 float ParseSampleValue(std::string_view text) {
-    double number = 0.0;
-    double volts_per_unit = 0.0;  // 0: a raw sample
+    const std::string original(text);
+    double volts_per_unit = 1.0;
     if (EndsWith(text, "mV") || EndsWith(text, "mv")) {
         volts_per_unit = 0.001;
         text.remove_suffix(2);
     } else if (EndsWith(text, "V") || EndsWith(text, "v")) {
-        volts_per_unit = 1.0;
         text.remove_suffix(1);
     }
+    double number = 0.0;
     if (!ParseNumber(text, number))
-        throw PatchError("expected volts (\"5V\", \"-250mV\") or a raw sample (0.5), not " +
-                         Quoted(text));
-    const double sample = volts_per_unit == 0.0 ? number : number * volts_per_unit / 10.0;
-    if (std::fabs(sample) > std::numeric_limits<float>::max())
-        throw PatchError("value " + Quoted(text) + " does not fit a sample");
-    return static_cast<float>(sample);
+        throw PatchError("expected volts (\"5V\", \"-250mV\" or 5), not " + Quoted(original));
+    const std::optional<float> sample = SampleFromVolts(number * volts_per_unit);
+    if (!sample) throw PatchError("value " + Quoted(original) + " does not fit a sample");
+    return *sample;
 }
 
 int16_t ChoiceFromIndex(int64_t index, const std::vector<std::string>& choices) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,8 +16,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "5V", "-250mV" (1.0 = 10 V) or a raw sample ("0.5"). Throws PatchError otherwise.
+// Volts as a sample (1.0 = 10 V): "5V", "-250mV" and a bare "5" all give 0.5. Throws
+// PatchError otherwise.
 float ParseSampleValue(std::string_view text);
+// A number of volts as a sample; none when it does not fit a float.
+std::optional<float> SampleFromVolts(double volts);
 
 // A choice by name ("Saw", also in other letter case when that is unambiguous) or by
 // index ("7"). Throws PatchError listing the choices otherwise.

@@ -17,7 +17,7 @@ const int32_t kBadKinds[] = {0, 3, -1, 100, INT32_MIN};
 // Opcodes the interface leaves without meaning (7 and 10 are contract failures, not sent).
 const int32_t kIgnoredOpcodes[] = {4, 5, 9, 11, 14, 15, 100, -1};
 
-intptr_t QuietHost(ModuleHostRecord*, int32_t, int32_t, int32_t, void*, float) { return 0; }
+intptr_t SE_CALL QuietHost(ModuleHostRecord*, int32_t, int32_t, int32_t, void*, float) { return 0; }
 
 void Require(bool condition, const std::string& what) {
     if (!condition) throw CheckFailure(what);

@@ -28,11 +28,6 @@ bool KnownOpcode(int32_t opcode) {
     }
 }
 
-// Samples from clock `from` to clock `to` on the host's wrapping 32-bit clock.
-int32_t ClockDistance(int32_t from, int32_t to) {
-    return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
-}
-
 uint32_t Bits(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -75,7 +70,7 @@ struct Driver::CallWatch {
                 if (!pin_valid) return Fault::BadPin;
                 if (pins->pins[seen.index].direction != DR_OUT) return Fault::NotOutput;
                 if (seen.value < PS_STATIC || seen.value > PS_STREAMING) return Fault::BadStatus;
-                if (ClockDistance(seen.clock, static_cast<int32_t>(seen.ptr)) < 0) return Fault::PastStamp;
+                if (SEClockDistance(seen.clock, static_cast<int32_t>(seen.ptr)) < 0) return Fault::PastStamp;
                 return Fault::None;
             default:
                 return Fault::None;
@@ -115,8 +110,8 @@ ModulePins ModulePins::Of(Instance& instance) {
 }
 
 Signal ModulePins::DefaultSignal(int32_t pin) const {
-    const std::optional<std::string>& text = pins[pin].default_value;
-    return Signal::Held(text ? DefaultSample(*text) : 0.0f);
+    // Defaults are written in volts; a sample of 1.0 is 10 V.
+    return Signal::Held(static_cast<float>(pins[pin].DefaultVolts().value_or(0.0) / 10.0));
 }
 
 Scenario Scenario::Defaults(const ModulePins& pins) {
@@ -124,10 +119,7 @@ Scenario Scenario::Defaults(const ModulePins& pins) {
     scenario.floats.resize(pins.pins.size());
     scenario.choices.resize(pins.pins.size());
     for (int32_t pin : pins.float_inputs) scenario.floats[pin] = pins.DefaultSignal(pin);
-    for (int32_t pin : pins.enum_inputs) {
-        const std::optional<std::string>& text = pins.pins[pin].default_value;
-        scenario.choices[pin] = static_cast<int16_t>(text ? std::atoi(text->c_str()) : 0);
-    }
+    for (int32_t pin : pins.enum_inputs) scenario.choices[pin] = pins.pins[pin].DefaultChoice().value_or(0);
     return scenario;
 }
 
@@ -289,8 +281,7 @@ Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>&
     m_call_watch->pins = &m_pins;
     instance.Open();
     if (after_open) after_open(instance);
-    instance.Skip(scenario.start_clock);
-    instance.StartBlock();
+    instance.SetClock(scenario.start_clock);
 
     Scenario state = scenario;
     for (int32_t pin : m_pins.enum_inputs) instance.SetEnum(pin, state.choices[pin]);

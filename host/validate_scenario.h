@@ -40,7 +40,7 @@ struct Scenario {
     float sample_rate = 44100.0f;
     int32_t block_size = 64;
     int32_t length = 1024;     // samples in the run
-    int32_t start_clock = 0;   // the sample clock of the first sample (0 or more)
+    int32_t start_clock = 0;   // the sample clock of the first sample
     int32_t max_call = 0;      // no call holds more samples; 0: the block is the limit
     uint64_t split_seed = 0;   // nonzero: calls of random lengths up to the limit
     bool honour_sleep = false; // a module that asked to sleep is not called until an event

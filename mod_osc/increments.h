@@ -1,4 +1,5 @@
 // The three increment rules of the render loops: per-sample linear, per-sample octave, fixed.
+// The per-sample ones are pure functions of the Pitch samples, filled a chunk at a time.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,12 @@ namespace mod_osc {
 struct LinearIncrement {
     const float* pitch;  // the call's first sample
     double scale;
+    // steps[i]: the increment after sample first + i, in units of `units` per cycle.
     template <class Rounding>
-    double operator()(int32_t i, const Rounding&) const { return pitch[i] * scale; }
+    void Fill(int32_t first, int32_t n, double units, double* steps) const {
+        const float* p = pitch + first;
+        for (int32_t i = 0; i < n; ++i) steps[i] = p[i] * scale * units;
+    }
 };
 
 // Oct volt mode: the octave rule on every Pitch sample, its step taken by the floor of the
@@ -21,16 +26,15 @@ struct OctaveIncrement {
     const float* pitch;
     const PitchTables* tables;
     template <class Rounding>
-    double operator()(int32_t i, const Rounding&) const {
-        return OctaveIncrementFloor<Rounding>(*tables, pitch[i]);
+    void Fill(int32_t first, int32_t n, double units, double* steps) const {
+        const float* p = pitch + first;
+        for (int32_t i = 0; i < n; ++i) steps[i] = OctaveIncrementFloor<Rounding>(*tables, p[i]) * units;
     }
 };
 
 // One increment for the whole call.
 struct BlockIncrement {
     double increment;
-    template <class Rounding>
-    double operator()(int32_t, const Rounding&) const { return increment; }
 };
 
 }  // namespace mod_osc

@@ -144,7 +144,10 @@ private:
     void CountDownToSleep(int32_t sample_count);
     // The Khz and Hz volt modes' increment for one Pitch sample.
     double LinearIncrementOf(float pitch) const { return static_cast<double>(pitch) * m_pitch_scale; }
+    // From the Pitch sample of the last Pitch or volt-mode notification, kept for the next Open.
     void UpdateIncrement(float pitch);
+    void SetUpRate(float rate);
+    void ResetState();
     void Stop(Routine routine);
     void Report(int32_t status);
     void ChooseRoutine();
@@ -163,6 +166,7 @@ private:
     float m_rnd_value = 0.0f;
     float m_rnd2_level = 0.0f;
     float m_pitch_scale = 0.0f;
+    float m_pitch_value = 0.0f;
     int32_t m_last_cycle = 0;
     int32_t m_pitch_streaming = 0;
     int32_t m_sync_streaming = 0;
@@ -224,13 +228,28 @@ void Module::Open() {
     // state as it finds it and restores exactly that, so a host that changes its own
     // rounding after Open gets it back unchanged.
     m_block_size = BlockSize();
-    g_sample_rate = SampleRate();
-    g_oct_base = 13.75 / g_sample_rate;
-    if (g_table_rate != g_sample_rate) {
-        g_table_rate = g_sample_rate;
+    SetUpRate(SampleRate());
+    ResetState();
+    // The increment follows the new rate at once, not at the next Pitch notification.
+    UpdateIncrement(m_pitch_value);
+}
+
+// A rate that is not positive (0, negative, NaN) gives the oscillator no time base: every
+// increment is then 0, so the output stands still instead of turning non-finite.
+void Module::SetUpRate(float rate) {
+    g_sample_rate = rate;
+    const bool usable = rate > 0.0f;
+    g_oct_base = usable ? 13.75 / rate : 0.0;
+    if (g_table_rate != rate) {
+        g_table_rate = rate;
         BuildSineTable(g_sine_table);
         BuildPitchTables(g_pitch_tables, g_oct_base);
     }
+    g_khz_scale = usable ? static_cast<float>(1.0L / (rate * 0.0001L)) : 0.0f;
+    g_hz_scale = usable ? static_cast<float>(1.0L / (rate * 0.1L)) : 0.0f;
+}
+
+void Module::ResetState() {
     m_rnd_value = 0.0f;
     m_rnd2_level = 0.0f;
     m_last_cycle = 0;
@@ -240,8 +259,6 @@ void Module::Open() {
     m_last_sync = -1.0f;
     m_phase = 0.0;
     m_pulse2_level = 0.0f;
-    g_khz_scale = static_cast<float>(1.0L / (g_sample_rate * 0.0001L));
-    g_hz_scale = static_cast<float>(1.0L / (g_sample_rate * 0.1L));
     m_pitch_scale = 0.0f;
 }
 
@@ -361,6 +378,7 @@ void Module::ProcessHold(int32_t buffer_offset, int32_t sample_count) {
 // ---- mode control ----
 
 void Module::UpdateIncrement(float pitch) {
+    m_pitch_value = pitch;
     switch (m_volt_mode) {
         case kOctVoltMode:
             m_increment = OctaveIncrementNearest(g_pitch_tables, pitch);

@@ -2,9 +2,18 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+// Floor below, the loops' floor and every table step rely on each sum and product being
+// rounded to its own type at once: x + kShift must land on a double whose low bits hold the
+// integer. x87 arithmetic keeps intermediates in 80 bits, so the sum stays exact and the
+// floor comes out wrong (by a whole step of the wave); such a build must not happen.
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "mod_osc needs float and double arithmetic without excess precision: on 32-bit x86 build with -msse2 -mfpmath=sse (the i686 presets and toolchain files do)"
+#endif
 
 namespace mod_osc {
 

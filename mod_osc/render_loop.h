@@ -28,22 +28,54 @@ inline WrappedPhase Wrap(double phi) {
     return {f.fraction, f.integer};
 }
 
-// Writes `count` samples of `shape` from phase `phase` on, stepping by `increment(i, ...)` after
-// sample i, and returns the phase after the last step, wrapped into [0, 1). It all runs
+// Samples per pass: the scratch of one chunk stays in the first cache level, and the
+// phase chain of one chunk overlaps the shape of the one before in the processor.
+inline constexpr int32_t kChunkSamples = 64;
+
+// The phase chain: each sample's working phase, then that sample's step, one rounded add
+// per sample in time order.
+inline double ChainPositions(double w, const double* steps, int32_t n, double* positions) {
+    for (int32_t i = 0; i < n; ++i) {
+        positions[i] = w;
+        w += steps[i];
+    }
+    return w;
+}
+
+inline double ChainPositions(double w, double step, int32_t n, double* positions) {
+    for (int32_t i = 0; i < n; ++i) {
+        positions[i] = w;
+        w += step;
+    }
+    return w;
+}
+
+// Writes `count` samples of `shape` from phase `phase` on, stepping by the increment after
+// each sample, and returns the phase after the last step, wrapped into [0, 1). It all runs
 // under floor rounding, the host's floating-point state restored on return. The shape's
 // static offsets are folded into the working value before the loop and taken out again
-// before the wrap, so they never reach the stored phase.
+// before the wrap, so they never reach the stored phase. Each chunk runs in three passes:
+// the steps, a pure function of the Pitch samples; the phase chain, the one sequential
+// part; and the shape at every working phase.
 template <class Increment, class Shape, class Phase>
 double RenderLoop(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
                   int32_t count, double phase) {
     using Rounding = std::conditional_t<KeepsHostRounding<Shape>, HostRounding, FloorRounding>;
-    const Rounding rounding;
+    [[maybe_unused]] const Rounding rounding;
     constexpr double kUnits = Shape::kUnits;
     const double fold = shape.Fold(phase_in);
     double w = Rounding::Inside((phase + fold) * kUnits);
-    for (int32_t i = 0; i < count; ++i) {
-        out[i] = Rounding::Done(static_cast<float>(shape.Sample(w, phase_in, i)));
-        w += increment(i, rounding) * kUnits;
+    double positions[kChunkSamples];
+    for (int32_t first = 0; first < count; first += kChunkSamples) {
+        const int32_t n = std::min(kChunkSamples, count - first);
+        if constexpr (std::is_same_v<Increment, BlockIncrement>) {
+            w = ChainPositions(w, Rounding::Inside(increment.increment) * kUnits, n, positions);
+        } else {
+            double steps[kChunkSamples];
+            increment.template Fill<Rounding>(first, n, kUnits, steps);
+            w = ChainPositions(w, steps, n, positions);
+        }
+        shape.Render(positions, phase_in, first, n, out + first);
     }
     const WrappedPhase wrapped = Wrap(Rounding::Inside(w) / kUnits - fold);
     shape.Finish(wrapped.cycles);

@@ -1,6 +1,7 @@
 // The waveforms that are pure functions of the position in the cycle.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -23,12 +24,16 @@ struct Offset : Formula, Stateless {
 
     explicit Offset(const ShapeContext& context) : Formula(context) {}
 
-    double Fold(const StaticPhase& phase) const { return Formula::kBias + phase.value; }
+    double Fold(const StaticPhase& phase) const { return Formula::kBias + HeldPhase(phase.value); }
     double Fold(const StreamingPhase&) const { return Formula::kBias; }
 
-    double Sample(double w, const StaticPhase&, int32_t) const { return Formula::At(w); }
-    double Sample(double w, const StreamingPhase& phase, int32_t i) const {
-        return Formula::At(w + kUnits * phase.At(i));
+    // out[i]: the shape at working position w[i] and Phase sample first + i.
+    void Render(const double* w, const StaticPhase&, int32_t, int32_t n, float* out) const {
+        for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(Formula::At(w[i]));
+    }
+    void Render(const double* w, const StreamingPhase& phase, int32_t first, int32_t n, float* out) const {
+        const float* p = phase.samples + first;
+        for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(Formula::At(w[i] + kUnits * HeldPhase(p[i])));
     }
 };
 
@@ -57,17 +62,18 @@ struct SinicFormula : InCycles {
 };
 
 // Position in half cycles, a quarter cycle ahead; the parity of the half cycle picks
-// rising or falling without a branch.
+// rising (u - 0.5) or falling (0.5 - u) by flipping two signs, which is what multiplying
+// by -1.0 and taking the other offset does, bit for bit, without a branch or a lookup.
 struct TriFormula {
     static constexpr double kUnits = 2.0;
     static constexpr double kBias = 0.25;
     explicit TriFormula(const ShapeContext&) {}
     static double At(double y) {
-        static constexpr double kFactor[2] = {1.0, -1.0};
-        static constexpr double kOffset[2] = {-0.5, 0.5};
         const Floored f = LoopFloor(y);
-        const int64_t parity = f.integer & 1;
-        return f.fraction * kFactor[parity] + kOffset[parity];
+        const uint64_t odd = static_cast<uint64_t>(f.integer) << 63;
+        const double slope = std::bit_cast<double>(std::bit_cast<uint64_t>(f.fraction) ^ odd);
+        const double offset = std::bit_cast<double>(std::bit_cast<uint64_t>(-0.5) ^ odd);
+        return slope + offset;
     }
 };
 
@@ -190,8 +196,8 @@ inline double PulseLevel(double phi, float p) {
 struct Pulse : Unshifted, Stateless {
     explicit Pulse(const ShapeContext&) {}
     template <class Phase>
-    double Sample(double phi, const Phase& phase, int32_t i) const {
-        return PulseLevel(phi, phase.At(i));
+    void Render(const double* phi, const Phase& phase, int32_t first, int32_t n, float* out) const {
+        for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(PulseLevel(phi[i], phase.At(first + i)));
     }
 };
 

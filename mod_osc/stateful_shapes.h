@@ -50,9 +50,11 @@ public:
           m_held(*context.rnd_value) {}
 
     template <class Phase>
-    double Sample(double phi, const Phase&, int32_t) {
-        if (m_draws.Entered(phi)) m_held = static_cast<float>(m_draws.Next());
-        return m_held;
+    void Render(const double* phi, const Phase&, int32_t, int32_t n, float* out) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (m_draws.Entered(phi[i])) m_held = static_cast<float>(m_draws.Next());
+            out[i] = m_held;
+        }
     }
 
     void Finish(int64_t wrapped_cycles) {
@@ -75,17 +77,21 @@ public:
           m_target(*context.rnd_value), m_level_store(context.rnd2_level),
           m_level(*context.rnd2_level), m_rate(SlewRate(context.first_phase)) {}
 
+    // Held at 1 (a step straight to the target) where |P| beyond 2 would overshoot it.
     static double SlewRate(float phase) {
         const double rest = 1.0 - std::fabs(static_cast<double>(phase));
         const double square = rest * rest;
-        return square * square;
+        const double rate = square * square;
+        return rate > 1.0 ? 1.0 : rate;
     }
 
     template <class Phase>
-    double Sample(double phi, const Phase&, int32_t) {
-        if (m_draws.Entered(phi)) m_target = m_draws.Next();
-        m_level += (m_target - m_level) * m_rate;
-        return m_level;
+    void Render(const double* phi, const Phase&, int32_t, int32_t n, float* out) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (m_draws.Entered(phi[i])) m_target = m_draws.Next();
+            m_level += (m_target - m_level) * m_rate;
+            out[i] = static_cast<float>(m_level);
+        }
     }
 
     void Finish(int64_t wrapped_cycles) {
@@ -111,16 +117,21 @@ public:
         : m_level_store(context.pulse2_level), m_level(*context.pulse2_level),
           m_keep(Smoothing(*context.slew)) {}
 
+    // Held at 0 (the bare pulse) where |r| beyond 2 would turn it negative and the level
+    // would swing ever wider.
     static double Smoothing(float slew) {
         const double rest = 1.0 - std::fabs(static_cast<double>(slew));
-        return 1.0 - rest * rest;
+        const double keep = 1.0 - rest * rest;
+        return keep < 0.0 ? 0.0 : keep;
     }
 
     template <class Phase>
-    double Sample(double phi, const Phase& phase, int32_t i) {
-        const double target = PulseLevel(phi, phase.At(i));
-        m_level = target + m_keep * (m_level - target);
-        return m_level;
+    void Render(const double* phi, const Phase& phase, int32_t first, int32_t n, float* out) {
+        for (int32_t i = 0; i < n; ++i) {
+            const double target = PulseLevel(phi[i], phase.At(first + i));
+            m_level = target + m_keep * (m_level - target);
+            out[i] = static_cast<float>(m_level);
+        }
     }
 
     void Finish(int64_t) { *m_level_store = FiniteFloatOrZero(m_level); }

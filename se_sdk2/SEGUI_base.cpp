@@ -3,8 +3,8 @@
 
 namespace {
 
-int32_t GuiDispatcherEntry(GuiHostRecord* record, int32_t opcode, int32_t a, int32_t b, int32_t c,
-                           int32_t d) {
+int32_t SE_CALL GuiDispatcherEntry(GuiHostRecord* record, int32_t opcode, int32_t a, int32_t b,
+                                   int32_t c, int32_t d) {
     return static_cast<SEGUI_base*>(record->object)->Dispatch(opcode, a, b, c, d);
 }
 

@@ -11,16 +11,16 @@ namespace {
 // One per library: each answer to MD_GET_PROCESS_INFO overwrites it for the asking object.
 ProcessRoutineInfo g_process_routine_info;
 
-intptr_t DispatcherEntry(ModuleHostRecord* record, int32_t opcode, int32_t index, int32_t value,
-                         void* ptr, float number) {
+intptr_t SE_CALL DispatcherEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
+                                 int32_t value, void* ptr, float number) {
     return static_cast<SEModule_base*>(record->object)->Dispatch(opcode, index, value, ptr, number);
 }
 
-void EventEntryPoint(void* object, HostEvent* event) {
+void SE_CALL EventEntryPoint(void* object, HostEvent* event) {
     static_cast<SEModule_base*>(object)->HandleEvent(event);
 }
 
-void ProcessNothingEntry(void*, int32_t, int32_t) {}
+void SE_CALL ProcessNothingEntry(void*, int32_t, int32_t) {}
 
 }  // namespace
 
@@ -32,6 +32,7 @@ SEModule_base::SEModule_base(HostCallback callback, void* host_value)
       m_host_sample_rate(44100.0f),
       m_host_block_size(1024),
       m_pins(nullptr),
+      m_pin_count(0),
       m_process_routine(se::ProcessNothing()) {
     m_record.magic = SE_MODULE_MAGIC;
     m_record.version = 1;
@@ -49,9 +50,13 @@ void SEModule_base::OnPinStatusChange(SEPin*) {}
 void SEModule_base::HandleEvent(HostEvent* e) {
     SE_CHECK(e->time_stamp == SampleClock());
     switch (e->event_type) {
-        case EV_PIN_STATUS:
-            GetPin(static_cast<int32_t>(e->ptr_value))->OnStatusChange(e->int_value);
+        case EV_PIN_STATUS: {
+            SEPin* pin = GetPin(static_cast<int32_t>(e->ptr_value));
+            // A pin the host holds beyond the described ones (without IO_REPEAT_LAST) was
+            // never bound: it stands for nothing, so its events change nothing.
+            if (pin->m_module != nullptr) pin->OnStatusChange(e->int_value);
             break;
+        }
         case EV_DATA:
             OnDataEvent(e->time_stamp, e->int_value, e->short_value);
             break;
@@ -109,7 +114,11 @@ void SEModule_base::Open() {
     // earlier open are rebuilt, not leaked.
     delete[] m_pins;
     m_pins = nullptr;
-    if (pin_count > 0) m_pins = new SEPin[pin_count];
+    m_pin_count = 0;
+    if (pin_count > 0) {
+        m_pins = new SEPin[pin_count];
+        m_pin_count = pin_count;
+    }
 
     SEPinProperties properties;
     int32_t pin = 0;
@@ -136,7 +145,12 @@ void SEModule_base::Open() {
 
 void SEModule_base::Close() {}
 void SEModule_base::SetSampleRate(float rate) { m_host_sample_rate = rate; }
-void SEModule_base::SetBlockSize(int32_t size) { m_host_block_size = size; }
+// Every process call handles at least one sample, so no block can be smaller: a host that
+// sets one breaks the interface, and a module would index before its buffers.
+void SEModule_base::SetBlockSize(int32_t size) {
+    SE_CHECK(size >= 1);
+    m_host_block_size = size;
+}
 float SEModule_base::SampleRate() { return m_host_sample_rate; }
 int32_t SEModule_base::BlockSize() { return m_host_block_size; }
 bool SEModule_base::GetPinProperties(int32_t, SEPinProperties*) { return false; }
@@ -154,6 +168,9 @@ int32_t SEModule_base::SampleClock() { return static_cast<int32_t>(CallHost(HC_G
 
 SEPin* SEModule_base::GetPin(int32_t index) {
     SE_CHECK(m_pins != 0);
+    // A module asks only for pins it describes; a host holding fewer than that (or an
+    // event for a number it holds no pin for) breaks the interface.
+    SE_CHECK(index >= 0 && index < m_pin_count);
     return &m_pins[index];
 }
 

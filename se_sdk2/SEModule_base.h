@@ -38,6 +38,7 @@ public:
     intptr_t CallHost(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
                       float number = 0.0f);
     int32_t SampleClock();
+    // The pin object of that number; a number outside the host's pin count is a contract failure.
     SEPin* GetPin(int32_t index);
     // Installs a routine; the host hears of it only when it differs from the current one.
     void SetProcessRoutine(const ProcessRoutineRef& routine);
@@ -53,6 +54,7 @@ protected:
     float m_host_sample_rate;
     int32_t m_host_block_size;
     SEPin* m_pins;
+    int32_t m_pin_count;  // pin objects in m_pins
     ProcessRoutineRef m_process_routine;
 };
 
@@ -75,7 +77,7 @@ struct ProcessRoutineBinding;
 // the SEModule_base subobject's address.
 template <class M, void (M::*Routine)(int32_t, int32_t)>
 struct ProcessRoutineBinding<Routine> {
-    static void Entry(void* object, int32_t buffer_offset, int32_t sample_count) {
+    static void SE_CALL Entry(void* object, int32_t buffer_offset, int32_t sample_count) {
         M* module = static_cast<M*>(static_cast<SEModule_base*>(object));
         (module->*Routine)(buffer_offset, sample_count);
     }

@@ -48,8 +48,9 @@ void SEPin::TransmitStatus(int32_t time_stamp, int32_t status) {
 
 float SEPin::CurrentSample() {
     SE_CHECK(m_datatype == DT_FSAMPLE);
-    const intptr_t start = m_module->CallHost(HC_GET_BLOCK_START_CLOCK, m_index);
-    const intptr_t now = m_module->SampleClock();
+    const int32_t start = static_cast<int32_t>(m_module->CallHost(HC_GET_BLOCK_START_CLOCK, m_index));
+    const int32_t now = m_module->SampleClock();
     float* buffer = *static_cast<float**>(m_variable);
-    return buffer[now - start];
+    // The block may have started before the clock wrapped.
+    return buffer[SEClockDistance(start, now)];
 }

@@ -6,7 +6,13 @@
 
 #include "se_sdk2/se_interface.h"
 
+// Exported under the plain name: on Windows by dllexport, which also keeps every other
+// symbol out of the DLL's table; elsewhere by default visibility under -fvisibility=hidden.
+#if defined(_WIN32)
+#define SE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define SE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace se {
 
@@ -45,10 +51,10 @@ void* MakeModule(int32_t index, int32_t kind, HostCallback callback, void* host_
 
 // Defines getModuleProperties and makeModule for a library's Module and GuiModule.
 #define SE_MODULE_ENTRY_POINTS(texts, AudioModule, GuiModuleClass)                              \
-    SE_EXPORT int32_t getModuleProperties(int32_t index, ModuleProperties* properties) {        \
+    SE_EXPORT int32_t SE_CALL getModuleProperties(int32_t index, ModuleProperties* properties) { \
         return ::se::FillModuleProperties(texts, index, properties);                           \
     }                                                                                          \
-    SE_EXPORT void* makeModule(int32_t index, int32_t kind, HostCallback callback,             \
-                               void* host_value) {                                             \
+    SE_EXPORT void* SE_CALL makeModule(int32_t index, int32_t kind, HostCallback callback,     \
+                                       void* host_value) {                                     \
         return ::se::MakeModule<AudioModule, GuiModuleClass>(index, kind, callback, host_value); \
     }

@@ -8,6 +8,15 @@
 extern "C" {
 #endif
 
+/* The calling convention of every function that crosses the interface, both ways: the
+ * host's cdecl on 32-bit Windows, whatever default the compiler was given (a stdcall
+ * default would still link and export, and break every call); other targets have one. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define SE_CALL __cdecl
+#else
+#define SE_CALL
+#endif
+
 /* Every field is one word; pointer fields take the platform's pointer width, so on a
  * 32-bit target the records have exactly the sizes checked at the end of this file. */
 
@@ -18,25 +27,25 @@ struct HostEvent;
 /* Module to host. Called by a module object on the audio thread (from MD_OPEN, pin
  * notifications and process routines). `record` is always the caller's own record, which
  * is how the host tells its objects apart. Unused arguments are 0; `number` is 0.0. */
-typedef intptr_t (*HostCallback)(struct ModuleHostRecord* record, int32_t opcode, int32_t index,
-                                 int32_t value, void* ptr, float number);
+typedef intptr_t (SE_CALL* HostCallback)(struct ModuleHostRecord* record, int32_t opcode,
+                                         int32_t index, int32_t value, void* ptr, float number);
 
 /* Host to module: the dispatcher entry, found in the record's `dispatcher` word. */
-typedef intptr_t (*ModuleDispatcher)(struct ModuleHostRecord* record, int32_t opcode,
-                                     int32_t index, int32_t value, void* ptr, float number);
+typedef intptr_t (SE_CALL* ModuleDispatcher)(struct ModuleHostRecord* record, int32_t opcode,
+                                             int32_t index, int32_t value, void* ptr, float number);
 
 /* Host to module: the current process routine, found in the record's `process` word and
  * called with the record's `object` word. Handles samples [buffer_offset,
  * buffer_offset + sample_count) of every pin buffer; sample_count is at least 1. */
-typedef void (*ProcessEntry)(void* object, int32_t buffer_offset, int32_t sample_count);
+typedef void (SE_CALL* ProcessEntry)(void* object, int32_t buffer_offset, int32_t sample_count);
 
 /* Host to module: deliver one event whose time stamp equals the current sample clock.
  * Called between process calls, with the record's `object` word. */
-typedef void (*EventEntry)(void* object, struct HostEvent* event);
+typedef void (SE_CALL* EventEntry)(void* object, struct HostEvent* event);
 
 /* Host to GUI object: the GUI dispatcher entry, found in the GUI record. */
-typedef int32_t (*GuiDispatcher)(struct GuiHostRecord* record, int32_t opcode, int32_t a,
-                                 int32_t b, int32_t c, int32_t d);
+typedef int32_t (SE_CALL* GuiDispatcher)(struct GuiHostRecord* record, int32_t opcode, int32_t a,
+                                         int32_t b, int32_t c, int32_t d);
 
 /* Filled by getModuleProperties; owned by the host. The module writes only name,
  * unique_id, description and flags. Texts are owned by the library. */
@@ -95,6 +104,19 @@ typedef struct HostEvent {
     intptr_t ptr_value;
 } HostEvent;
 
+/* The sample clock is a 32-bit count that wraps after 2^31 samples (12.4 hours at 48 kHz);
+ * every computation on it, host's or module's, is done modulo 2^32 with these two. */
+
+/* The clock `samples` after `clock` (before it for a negative count), wrapped. */
+static inline int32_t SEClockAfter(int32_t clock, int32_t samples) {
+    return (int32_t)((uint32_t)clock + (uint32_t)samples);
+}
+
+/* Samples from clock `from` to clock `to` across a wrap: negative when `to` lies before. */
+static inline int32_t SEClockDistance(int32_t from, int32_t to) {
+    return (int32_t)((uint32_t)to - (uint32_t)from);
+}
+
 /* A reference to a process routine: word 0 is callable as a plain ProcessEntry with the
  * object; the two adjustment words are 0 in this system. Equal only if all words are. */
 typedef struct ProcessRoutineRef {
@@ -120,8 +142,9 @@ typedef struct ProcessRoutineInfo {
  * ModuleHostRecord; kind SE_KIND_GUI a GUI-side object and returns its GuiHostRecord.
  * Anything else, or a failed allocation, returns null. The object lives until MD_CLOSE
  * (GUI: opcode 1). */
-typedef int32_t (*GetModulePropertiesFn)(int32_t index, ModuleProperties* properties);
-typedef void* (*MakeModuleFn)(int32_t index, int32_t kind, HostCallback callback, void* host_value);
+typedef int32_t (SE_CALL* GetModulePropertiesFn)(int32_t index, ModuleProperties* properties);
+typedef void* (SE_CALL* MakeModuleFn)(int32_t index, int32_t kind, HostCallback callback,
+                                      void* host_value);
 
 #define SE_ENTRY_GET_MODULE_PROPERTIES "getModuleProperties"
 #define SE_ENTRY_MAKE_MODULE "makeModule"

@@ -1,6 +1,9 @@
 // Broken contracts stop the process, naming the condition, the framework file and the line.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "tests/framework_probe.h"
@@ -95,6 +98,56 @@ TEST_F(Contract, PinBeforeOpenFails) {
             probe::Ask(instance, probe::kGetPin, 0);
         },
         Failure("m_pins != 0", "SEModule_base"));
+}
+
+// A module asks only for pins it describes and a host sends events only for pins it holds:
+// any other number is refused, not read from outside the pin array.
+TEST_F(Contract, PinNumberOutsideTheHostsPinsFails) {
+    for (int32_t number : {2, 3, -1, INT32_MIN}) {
+        SCOPED_TRACE(number);
+        EXPECT_DEATH(
+            {
+                Instance instance(probe::Library());
+                probe::Describe(instance, {{DR_IN, DT_FSAMPLE, 0, 1}, {DR_IN, DT_ENUM, 0, 1}, {DR_OUT, DT_FSAMPLE, 0, 1}});
+                instance.SetPinCount(2);
+                instance.Open();
+                probe::Ask(instance, probe::kGetPin, number);
+            },
+            Failure("index >= 0 && index < m_pin_count", "SEModule_base"));
+        EXPECT_DEATH(
+            {
+                Instance instance(probe::Library());
+                probe::Describe(instance, {{DR_IN, DT_FSAMPLE, 0, 1}, {DR_IN, DT_ENUM, 0, 1}});
+                instance.Open();
+                HostEvent event{};
+                event.event_type = EV_PIN_STATUS;
+                event.ptr_value = number;
+                instance.SendEvent(event);
+            },
+            Failure("index >= 0 && index < m_pin_count", "SEModule_base"));
+    }
+}
+
+// Every process call has at least one sample, so a smaller block is a broken host; a rate is
+// the host's business and is kept whatever it is.
+TEST_F(Contract, BlockSizeBelowOneFailsButAnySampleRateIsKept) {
+    for (int32_t size : {0, -1, INT32_MIN}) {
+        SCOPED_TRACE(size);
+        EXPECT_DEATH(
+            {
+                Instance instance(probe::Library());
+                instance.Dispatch(MD_SET_BLOCK_SIZE, 0, size);
+            },
+            Failure("size >= 1", "SEModule_base"));
+    }
+    Instance instance(probe::Library());
+    for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        instance.Dispatch(MD_SET_SAMPLE_RATE, 0, 0, nullptr, rate);
+        const float kept = probe::Report(instance).sample_rate;
+        EXPECT_EQ(std::memcmp(&kept, &rate, sizeof rate), 0) << rate;
+    }
+    instance.Dispatch(MD_SET_BLOCK_SIZE, 0, 1);
+    EXPECT_EQ(probe::Report(instance).block_size, 1);
 }
 
 TEST_F(Contract, CurrentSampleOfAnEnumPinFails) {

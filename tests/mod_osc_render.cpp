@@ -372,5 +372,75 @@ TEST(OscBadInput, AStaticPoisonedPitchOrPhaseIsSurvivedToo) {
         }
 }
 
+
+// A diverged oscillator feeding another's Phase input hands it huge but finite values.
+TEST(OscBadInput, AHugeFinitePhaseKeepsEveryShapeWithinItsRange) {
+    for (float huge : {3e38f, -3e38f, 1e30f, -1e20f, 0x1p24f + 2.0f, 5e12f})
+        for (bool phase_streams : {false, true})
+            for (int16_t waveform = kSine; waveform <= kPulse2; ++waveform) {
+                Osc osc(kUnitRate);
+                Settings s;
+                s.waveform = waveform;
+                s.pitch = 0.013f;
+                s.phase = huge;
+                s.phase_streams = phase_streams;
+                osc.Start(s);
+                const std::vector<float> out = osc.RunCalls(200, 50);
+                EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::fabs(v) <= 0.5f; }))
+                    << "waveform " << waveform << ", phase " << huge << (phase_streams ? " streaming" : " static");
+            }
+}
+
+// An unusable rate is stored as the host gives it; the oscillator then stands still rather
+// than write non-finite samples, and the next Open at a sound rate brings back every
+// increment, also the one of the last Pitch notification.
+struct RateRoutine {
+    const char* name;
+    int16_t volt_mode;
+    bool pitch_streams;
+    bool sync_streams;
+};
+
+const RateRoutine kRateRoutines[] = {
+    {"RenderBlock Oct", kOct, false, false}, {"RenderBlock Khz", kKhz, false, false},
+    {"RenderBlock Hz", kHz, false, false},   {"RenderOctave", kOct, true, false},
+    {"RenderLinear", kKhz, true, false},     {"SyncOctave", kOct, true, true},
+    {"SyncLinear", kHz, false, true},
+};
+
+Settings RateSettings(const RateRoutine& routine, int16_t waveform) {
+    Settings s;
+    s.waveform = waveform;
+    s.volt_mode = routine.volt_mode;
+    s.pitch = routine.volt_mode == kOct ? 0.4f : 0.02f;
+    s.pitch_streams = routine.pitch_streams;
+    s.sync_streams = routine.sync_streams;
+    s.sync = routine.sync_streams ? 1.0f : -1.0f;  // a streaming Sync rises at the first sample
+    return s;
+}
+
+TEST(OscBadInput, AnUnusableSampleRateWritesFiniteSamplesAndTheNextOpenRecovers) {
+    for (float rate : {0.0f, -44100.0f, kNaN})
+        for (const RateRoutine& routine : kRateRoutines)
+            for (int16_t waveform : {kSine, kSaw, kPulse, kRnd2, kPureSine, kPulse2}) {
+                const Settings s = RateSettings(routine, waveform);
+                Osc osc(rate);
+                osc.Start(s);
+                const std::vector<float> out = osc.RunCalls(128, 32);
+                EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }))
+                    << "rate " << rate << ", " << routine.name << ", waveform " << waveform;
+
+                // Opened again at 96 kHz with every pin as it was and no notification: the
+                // samples of a fresh object at that rate.
+                osc.host->SetSampleRate(96000.0f);
+                osc.host->Dispatch(MD_OPEN);
+                const std::vector<float> reopened = osc.RunCalls(128, 32);
+                Osc fresh(96000.0f);  // its Open restarts the shared generators
+                fresh.Start(s);
+                EXPECT_EQ(reopened, fresh.RunCalls(128, 32))
+                    << "rate " << rate << ", " << routine.name << ", waveform " << waveform;
+            }
+}
+
 }  // namespace
 }  // namespace mod_osc_test

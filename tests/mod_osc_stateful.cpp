@@ -1,6 +1,7 @@
 // The stateful shapes through the library: Rnd and Rnd2 draws, Rnd2 glide, Pulse2, PureSine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -212,6 +213,27 @@ TEST(OscPureSine, IsTheExactSineShiftedByThePhase) {
     const std::vector<float> out = osc.Run(50);
     EXPECT_EQ(out[0], 0.5f);
     for (int i = 0; i < 50; ++i) EXPECT_NEAR(out[i], 0.5 * std::sin(2.0 * std::numbers::pi * (0.01 * i + 0.25)), 1e-7) << i;
+}
+
+// Beyond |r| = 2 (Pulse2) and |P| = 2 (Rnd2) the coefficients would overshoot the target
+// and the level would swing ever wider; held, the level stays between the old level and
+// the target, while up to 2 the formulas stand as they are.
+TEST(OscStatefulBadInput, SlewCoefficientsBeyondTheirRangeAreHeldAndTheLevelStaysInside) {
+    struct Case {
+        int16_t waveform;
+        float slew;
+        float phase;
+    } cases[] = {{kPulse2, 2.5f, 0.0f}, {kPulse2, 3.0f, 0.0f},  {kPulse2, -20.0f, 0.3f}, {kPulse2, 1e30f, 0.0f},
+                 {kRnd2, 0.0f, 2.19f},  {kRnd2, 0.0f, -3.0f},   {kRnd2, 0.0f, 40.0f}};
+    for (const Case& c : cases) {
+        Osc osc = Started(c.waveform, 0.037f, c.phase, c.slew);
+        const std::vector<float> out = osc.RunCalls(1024, 64);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::fabs(v) <= 0.5f; }))
+            << c.waveform << " slew " << c.slew << " phase " << c.phase;
+    }
+    // At |r| = 2 the coefficient is still 0 as the formula gives: the bare pulse.
+    Osc edge = Started(kPulse2, 0.125f, 0.0f, 2.0f);
+    EXPECT_EQ(edge.Run(8), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, -0.5f, -0.5f, -0.5f}));
 }
 
 TEST(OscStatefulBadInput, ALostLevelRestartsOnceTheSlewOrPhaseIsSoundAgain) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "tests/mod_osc_host.h"
@@ -122,6 +123,19 @@ TEST(OscSync, EdgesAtCallBoundariesAreFoundOnceAndFirstSampleAfterOpenCounts) {
     sync[8] = -1.0f;  // falls at the last sample of one call, rises at the first of the next
     osc.Run(1);
     EXPECT_EQ(SawPhase(osc.Run(3)[0]), 0.0);
+}
+
+// Open leaves -1.0 as the Sync sample before the first: a line that starts high crossed
+// zero inside that first sample period.
+TEST(OscSync, AnEdgeOnTheFirstSampleAfterOpenCrossesFromMinusOne) {
+    for (const auto& [first, restart] : {std::pair{1.0f, 0.5}, std::pair{0.5f, 1.0 / 3.0}}) {
+        Osc osc = SyncedSaw();
+        float* sync = osc.In(kSync);
+        std::fill(sync, sync + 64, first);
+        const std::vector<float> out = osc.Run(3);
+        EXPECT_NEAR(SawPhase(out[0]), 0.1 * restart, 1e-6) << first;
+        EXPECT_NEAR(SawPhase(out[1]), 0.1 * restart + 0.1, 1e-6) << first;
+    }
 }
 
 TEST(OscSync, EachStretchOfTheBlockRoutineTakesItsOwnFirstPitchSample) {

@@ -13,13 +13,15 @@ modhost_add_test(patch_test
   tests/patch_sleep.cpp
   tests/patch_automation.cpp
   tests/patch_block_sizes.cpp
-  tests/patch_values.cpp)
+  tests/patch_values.cpp
+  tests/patch_defaults.cpp)
 add_dependencies(patch_test patch_probe)
 target_compile_definitions(patch_test PRIVATE PATCH_PROBE_PATH="$<TARGET_FILE:patch_probe>")
 
 modhost_add_test(render_test
   tests/render_bad_input.cpp
-  tests/render_outputs.cpp)
+  tests/render_outputs.cpp
+  tests/render_warnings.cpp)
 add_dependencies(render_test patch_probe modhost)
 target_compile_definitions(render_test PRIVATE
   PATCH_PROBE_PATH="$<TARGET_FILE:patch_probe>"

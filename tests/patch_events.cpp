@@ -55,6 +55,27 @@ TEST(PatchStatus, ConnectedStreamingSourceOpensItsInputAsStreaming) {
     EXPECT_EQ(r.channels[1].samples[1], 1.0f);  // PS_CHANGED_ONCE
 }
 
+// Changes due at clock 0 are written before the one open-time status of each input, so
+// the module never reacts to the values they replace.
+TEST(PatchStatus, OneStatusPerInputAtClock0WithClock0ChangesWritten) {
+    Patch patch(48000.0f, 16);
+    patch.SetLogging(true);
+    const int probe = patch.AddModule("probe", Probe());  // its Mode defaults to Clock
+    patch.SetChoiceAt(Pin(patch, "probe", "Mode"), 0, kStamp);
+    patch.SetValueAt(Pin(patch, "probe", "In"), 0, 0.25f);
+    patch.Record(Pin(patch, "probe", "Level"));
+    const modhost::Recording r = OpenAndRender(patch, 4);
+    // In Clock mode the probe would report a streaming output; in Stamp mode each In status
+    // gives one report, for the sample after it.
+    std::vector<modhost::HostCall> reports;
+    for (const modhost::HostCall& call : patch.Module(probe).Calls())
+        if (call.opcode == HC_SET_PIN_STATUS && call.clock == 0) reports.push_back(call);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].value, PS_CHANGED_ONCE);
+    EXPECT_EQ(reports[0].ptr, 1);
+    EXPECT_EQ(r.channels[0].samples[1], 0.25f);
+}
+
 TEST(PatchStatus, FanOutFeedsEveryInputTheSameBuffer) {
     Patch patch(48000.0f, 16);
     AddProbe(patch, "source", kClock);

@@ -7,12 +7,14 @@ namespace {
 
 using modhost::PatchError;
 
-TEST(PatchValues, SampleValuesInVoltsOrRaw) {
+// A bare number is volts too, as the host shows values: 5 and "5V" are the same 0.5.
+TEST(PatchValues, SampleValuesInVolts) {
     const struct { const char* text; float sample; } cases[] = {
-        {"5V", 0.5f}, {"-2.5V", -0.25f}, {"+10v", 1.0f}, {"-250mV", -0.025f}, {"0.5", 0.5f}, {"-1e-3", -0.001f},
+        {"5V", 0.5f}, {"5", 0.5f}, {"-2.5V", -0.25f}, {"+10v", 1.0f}, {"-250mV", -0.025f}, {"0.5", 0.05f},
+        {"-1e-3", -0.0001f},
     };
     for (const auto& c : cases) EXPECT_FLOAT_EQ(modhost::ParseSampleValue(c.text), c.sample) << c.text;
-    for (const char* bad : {"", "V", "5 V", "five", "nan", "infV", "1e39", "5VV", "0x10"})
+    for (const char* bad : {"", "V", "5 V", "five", "nan", "infV", "1e40", "5VV", "0x10"})
         EXPECT_THROW(modhost::ParseSampleValue(bad), PatchError) << bad;
 }
 

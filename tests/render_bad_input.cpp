@@ -61,10 +61,20 @@ std::vector<BadCase> Cases() {
          {"connections[0]: ", "cannot connect to q.Out: it is an output"}},
         {"connection_to_unknown_module", ProbePatch("", R"({"from": "p.Out", "to": "z.In"})", ""),
          {"no module named \"z\"", "\"p\", \"q\""}},
+        // Found only when the patch opens, yet named by file and entry like the rest.
         {"cycle", ProbePatch("", R"({"from": "p.Out", "to": "q.In"}, {"from": "q.Out", "to": "p.In"})", ""),
-         {"cycle: p -> q -> p"}},
+         {"patch.json: connections[0], connections[1]: the connections form a cycle: p -> q -> p"}},
+        {"connected_input_with_a_value", ProbePatch(R"("In": 1)", R"({"from": "q.Out", "to": "p.In"})", ""),
+         {"patch.json: connections[0]: p.In is connected; it takes no value of its own"}},
+        {"connected_input_automated",
+         ProbePatch("", R"({"from": "p.Out", "to": "q.In"})", R"({"pin": "q.In", "at": 5, "value": 1})"),
+         {"patch.json: automation[0]: q.In is connected; it cannot be automated"}},
+        {"overlapping_changes",
+         ProbePatch("", "", R"({"pin": "p.In", "ramp": ["10ms", "20ms"], "to": 1}, {"pin": "p.In", "at": 15, "value": 1})"),
+         {"patch.json: automation[0]: the ramp of p.In overlaps automation[1]"}},
+        // Times as the patch wrote them, not converted to samples.
         {"time_outside_the_render", ProbePatch("", "", R"({"pin": "p.In", "at": "2s", "value": 1})"),
-         {"automation[0].at", "outside the render", "sample 2000"}},
+         {"automation[0].at: time 2s lies outside the render, which lasts 100 samples"}},
         {"ramp_outside_the_render", ProbePatch("", "", R"({"pin": "p.In", "ramp": [10, 101], "to": 1})"),
          {"automation[0].ramp[1]", "outside the render"}},
         {"ramp_of_a_choice", ProbePatch("", "", R"({"pin": "p.Mode", "ramp": [10, 20], "to": 1})"),
@@ -82,6 +92,17 @@ std::vector<BadCase> Cases() {
          {"modules[0]", "patch.json"}},
         {"set_on_unknown_pin", ProbePatch("", "", ""), {"--set q.Nope=1", "no pin \"Nope\""}, {"--set", "q.Nope=1"}},
         {"set_with_bad_value", ProbePatch("", "", ""), {"--set q.In=loud", "\"loud\""}, {"--set", "q.In=loud"}},
+        {"set_without_value", ProbePatch("", "", ""), {"modhost render: --set: needs a value"}, {"--set"}},
+        // The option is to blame, not the patch's sample_rate; and no 300-digit range.
+        {"rate_beyond_the_host", ProbePatch("", "", ""), {"modhost render: --rate: the sample rate must lie"},
+         {"--rate", "1e9"}},
+        {"rate_zero", ProbePatch("", "", ""), {"modhost render: --rate: ", "not 0 Hz"}, {"--rate", "0"}},
+        {"rate_not_a_number", ProbePatch("", "", ""), {"modhost render: --rate: expected a number of Hz, not \"fast\""},
+         {"--rate", "fast"}},
+        {"block_not_whole", ProbePatch("", "", ""), {"modhost render: --block: expected a whole number"},
+         {"--block", "1.5"}},
+        {"no_length", ProbePatch("", "", ""), {"modhost render: --seconds: the render must last at least one sample"},
+         {"--seconds", "0"}},
     };
 }
 
@@ -95,6 +116,7 @@ TEST(RenderBadInput, EachGivesItsMessageAndExitCode2) {
         const auto result = RunRender(dir, args);
         EXPECT_EQ(result.exit_code, 2) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("modhost render: ", 0), 0u) << result.err;
         for (const std::string& piece : c.message) EXPECT_NE(result.err.find(piece), std::string::npos) << result.err;
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.wav"));
     }

@@ -1,4 +1,4 @@
-// Running `modhost render` from tests: exit code, stderr and stdout of one run.
+// Running `modhost` from tests: exit code, stderr and stdout of one run.
 #pragma once
 
 #include <sys/wait.h>
@@ -51,16 +51,14 @@ inline std::string ShellWord(const std::string& word) {
     return quoted;
 }
 
-// Runs `[env] modhost render ARGS...` through the shell, with stdout and stderr kept apart.
-inline RunResult RunRender(const TempDir& dir, const std::vector<std::string>& args, const std::string& env = "") {
+// Runs `[env] modhost ARGS...` through the shell, with stdout and stderr kept apart.
+inline RunResult RunModhost(const TempDir& dir, const std::vector<std::string>& args, const std::string& env = "") {
     const std::filesystem::path out = dir.Path() / "stdout.txt";
     const std::filesystem::path err = dir.Path() / "stderr.txt";
     std::string command = env;
     // Appended piece by piece: GCC 12 warns falsely on "literal" + std::string&&.
-    for (const std::string& word : {std::string(MODHOST_BINARY), std::string("render")}) {
-        command += ' ';
-        command += ShellWord(word);
-    }
+    command += ' ';
+    command += ShellWord(MODHOST_BINARY);
     for (const std::string& arg : args) {
         command += ' ';
         command += ShellWord(arg);
@@ -75,6 +73,11 @@ inline RunResult RunRender(const TempDir& dir, const std::vector<std::string>& a
     result.out = ReadText(out);
     result.err = ReadText(err);
     return result;
+}
+
+inline RunResult RunRender(const TempDir& dir, std::vector<std::string> args, const std::string& env = "") {
+    args.insert(args.begin(), "render");
+    return RunModhost(dir, args, env);
 }
 
 }  // namespace render_test

@@ -1,17 +1,18 @@
 // What `modhost render` writes: the WAV read back, the CSV, the plot, the overrides, the demo.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include "host/patch_file.h"
 #include "host/render.h"
 #include "tests/render_command.h"
+#include "tests/wav_file.h"
 
 namespace {
 
 using render_test::ReadText;
+using render_test::ReadWav;
 using render_test::RunRender;
 using render_test::TempDir;
+using render_test::Wav;
 
 // A clock source, a probe stamping its own input's automation, a ramp and a choice change.
 std::string Patch() {
@@ -30,21 +31,6 @@ std::string Patch() {
   ],
   "record": ["clock.Out", "clock.Level", "stamp.Out"]
 })";
-}
-
-struct Wav {
-    SF_INFO info{};
-    std::vector<float> frames;
-};
-
-Wav ReadWav(const std::filesystem::path& path) {
-    Wav wav;
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &wav.info);
-    if (file == nullptr) return wav;
-    wav.frames.resize(static_cast<size_t>(wav.info.frames * wav.info.channels));
-    sf_readf_float(file, wav.frames.data(), wav.info.frames);
-    sf_close(file);
-    return wav;
 }
 
 TEST(RenderOutputs, WavReadBackHoldsTheRenderedSamples) {

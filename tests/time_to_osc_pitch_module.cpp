@@ -138,6 +138,18 @@ TEST_F(TimeToOscPitchModule, SleepsFromTheFirstFullBlockAfterANotification) {
     for (float pitch : Out()) ASSERT_FLOAT_EQ(pitch, 0.1f);
 }
 
+// Only the known statuses leave the module: any other input status counts as settled.
+TEST_F(TimeToOscPitchModule, InputStatusOutsideTheListIsReportedAsChangedOnce) {
+    Start(2, 0, 0.1f);  // Hz, (s): 0.1
+    for (int32_t odd : {3, -1, 1000}) {
+        host_->ClearCalls();
+        host_->SendStatus(kTime, odd);
+        EXPECT_EQ(LastStatusReport(), (std::pair<int32_t, intptr_t>{PS_CHANGED_ONCE, host_->Clock()})) << odd;
+        for (float pitch : RunBlock()) ASSERT_FLOAT_EQ(pitch, 0.1f) << odd;
+        EXPECT_EQ(host_->Count(HC_SLEEP), 1) << odd;
+    }
+}
+
 TEST_F(TimeToOscPitchModule, PitchModeOutsideTheListKeepsTheCurrentConversion) {
     Start(1, 1, 0.1f);  // Khz, (ms): 0.1
     const ProcessEntry khz = host_->CurrentProcess();

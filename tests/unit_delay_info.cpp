@@ -62,7 +62,7 @@ std::vector<std::vector<std::string>> PinRows(const std::string& out) {
     std::vector<std::vector<std::string>> rows;
     bool in_table = false;
     for (const std::string& line : Lines(out)) {
-        if (line.rfind("  index", 0) == 0) {
+        if (line.rfind("  pin ", 0) == 0) {
             in_table = true;
             continue;
         }
@@ -79,9 +79,9 @@ TEST(ModhostInfo, ShowsTheUnitDelaysThreePins) {
     EXPECT_NE(run.out.find("Unit_Delay_Z-1_ZR2003"), std::string::npos);
     EXPECT_NE(run.out.find("Delays the Signal by 1 sample"), std::string::npos);
     const std::vector<std::vector<std::string>> expected = {
-        {"0", "Signal In", "in", "float samples", "-"},
-        {"1", "Out", "out", "float samples", "-"},
-        {"2", "Active", "in", "enum", "0", "OFF,ON"},
+        {"0", "Signal In", "in", "float samples", "-", "-", "-"},
+        {"1", "Out", "out", "float samples", "-", "-", "-"},
+        {"2", "Active", "in", "enum", "OFF", "-", "OFF, ON"},
     };
     EXPECT_EQ(PinRows(run.out), expected);
 }

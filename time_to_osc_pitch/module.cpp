@@ -96,9 +96,9 @@ void Module::InstallConversion() {
 void Module::OnPinStatusChange(SEPin* pin) {
     if (pin->m_index == kPitchModePin || pin->m_index == kTimeModePin) InstallConversion();
 
-    // A settled input is reported as having changed once, so the host takes the new value.
-    const int32_t time_status = GetPin(kTimePin)->m_status;
-    m_input_status = time_status == PS_STATIC ? PS_CHANGED_ONCE : time_status;
+    // Any input that does not stream is reported as having changed once, so the host takes
+    // the new value; a status outside the known ones is not passed on.
+    m_input_status = GetPin(kTimePin)->m_status == PS_STREAMING ? PS_STREAMING : PS_CHANGED_ONCE;
     m_out_pin->TransmitStatus(SampleClock(), m_input_status);
     m_sleep_enabled = m_input_status < PS_STREAMING ? 1 : 0;
     m_sleep_countdown = m_block_size;

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <optional>
-#include <sstream>
 
 #include "host/patch_file.h"
 #include "host/render.h"
@@ -14,22 +12,20 @@
 #include "host/render_file.h"
 #include "host/render_plot.h"
 #include "host/render_wav.h"
+#include "host/signal_check.h"
 #include "tools/commands.h"
+#include "tools/patch_options.h"
 
 namespace modhost::tool {
 
 namespace {
 
 struct RenderOptions {
-    std::string patch;
+    PatchOptions input;
     std::string wav;
     std::string plot;
     std::string plot_window;
     std::string csv;
-    std::vector<std::string> sets;
-    std::optional<double> seconds;
-    std::optional<double> rate;
-    std::optional<int32_t> block;
 };
 
 // A bar on stderr, drawn only on a terminal and only once a render looks like it will take
@@ -91,38 +87,37 @@ void PrintSummary(const std::string& path, const Recording& recording) {
     std::cout << "\n";
 }
 
+// A render that only produced silence or non-finite samples still succeeds, but says so.
+void WarnOfSignals(const std::string& patch, const Recording& recording) {
+    std::vector<std::string> labels;
+    for (const Channel& channel : recording.channels) labels.push_back(channel.label);
+    SignalCheck check(labels);
+    for (size_t c = 0; c < recording.channels.size(); ++c)
+        check.Add(static_cast<int>(c), recording.channels[c].samples.data(),
+                  static_cast<int64_t>(recording.channels[c].samples.size()));
+    const std::string warning = check.Warning();
+    if (!warning.empty()) std::cerr << "modhost render: " << patch << ": warning: " << warning << "\n";
+}
+
 int RunRender(const RenderOptions& options) {
-    if (options.wav.empty() && options.plot.empty() && options.csv.empty()) {
-        std::cerr << "modhost render: nothing to write; give -o OUT.wav, --plot OUT.png or --csv OUT.csv\n";
-        return kExitBadInput;
-    }
+    if (options.wav.empty() && options.plot.empty() && options.csv.empty())
+        return Fail("render", "-o: nothing to write; give -o OUT.wav, --plot OUT.png or --csv OUT.csv",
+                    kExitBadInput);
     LoadedPatch loaded;
     std::vector<std::unique_ptr<PendingFile>> outputs;  // wav, plot, csv, each if asked for
     std::pair<int64_t, int64_t> window;
     try {
-        PatchOverrides overrides;
-        if (options.seconds) {
-            std::ostringstream text;
-            text.precision(17);
-            text << *options.seconds << "s";
-            overrides.duration = text.str();
-        }
-        overrides.sample_rate = options.rate;
-        overrides.block_size = options.block;
-        overrides.sets = options.sets;
-        loaded = LoadPatchFile(options.patch, overrides);
+        loaded = LoadPatchFile(options.input.patch, options.input.Overrides());
         window = {0, loaded.length};
         if (!options.plot_window.empty())
             window = ParseWindow(options.plot_window, loaded.patch->SampleRate(), loaded.length);
         for (const std::string* path : {&options.wav, &options.plot, &options.csv})
             outputs.push_back(path->empty() ? nullptr : std::make_unique<PendingFile>(*path));
-        loaded.patch->Open();
+        loaded.Open();
     } catch (const PatchError& error) {
-        std::cerr << "modhost render: " << error.what() << "\n";
-        return kExitBadInput;
+        return Fail("render", error.what(), kExitBadInput);
     } catch (const LoadError& error) {
-        std::cerr << "modhost render: " << error.what() << "\n";
-        return kExitBadInput;
+        return Fail("render", error.what(), kExitBadInput);
     }
 
     try {
@@ -139,9 +134,9 @@ int RunRender(const RenderOptions& options) {
             if (output) output->Commit();
         for (const auto& output : outputs)
             if (output) PrintSummary(output->Path(), recording);
+        WarnOfSignals(options.input.patch, recording);
     } catch (const std::exception& error) {
-        std::cerr << "modhost render: " << error.what() << "\n";
-        return kExitFailure;
+        return Fail("render", error.what(), kExitFailure);
     }
     return 0;
 }
@@ -151,18 +146,12 @@ int RunRender(const RenderOptions& options) {
 void AddRenderCommand(CLI::App& app, int& exit_code) {
     auto options = std::make_shared<RenderOptions>();
     CLI::App* render = app.add_subcommand("render", "Render a patch file to a WAV file, a plot and a CSV file");
-    render->add_option("PATCH", options->patch, "Patch file (JSON, see docs/patches.md)")->required();
+    AddPatchOptions(*render, options->input);
     render->add_option("-o,--output", options->wav, "WAV file: 32-bit float, one channel per recorded pin");
     render->add_option("--plot", options->plot, "PNG plot: one panel per recorded pin, volts over seconds");
     render->add_option("--plot-window", options->plot_window,
                        "Part of the render to plot, START:END (\"1s:1.5s\", \"200ms:\", \"0:4800\")");
     render->add_option("--csv", options->csv, "CSV file: time in seconds, then raw samples per recorded pin");
-    render->add_option("--set", options->sets, "Override a value: MODULE.PIN=VALUE (repeatable)");
-    render->add_option("--seconds", options->seconds, "Render length in seconds (overrides the patch)")
-        ->check(CLI::PositiveNumber);
-    render->add_option("--rate", options->rate, "Sample rate in Hz (overrides the patch)")->check(CLI::PositiveNumber);
-    render->add_option("--block", options->block, "Block size in samples (overrides the patch)")
-        ->check(CLI::PositiveNumber);
     render->callback([options, &exit_code] { exit_code = RunRender(*options); });
 }
 

@@ -106,7 +106,7 @@ private:
             m_out_pin->TransmitStatus(SampleClock(), PS_STREAMING);
         } else {
             m_settle_state = kSettling;
-            m_out_pin->TransmitStatus(SampleClock() + 1, PS_CHANGED_ONCE);
+            m_out_pin->TransmitStatus(SEClockAfter(SampleClock(), 1), PS_CHANGED_ONCE);
         }
     }
 

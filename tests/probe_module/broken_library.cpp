@@ -17,7 +17,7 @@ BROKEN_EXPORT int32_t somethingElse() { return 1; }
 extern "C" void brokenNowhereDefined();
 #endif
 
-BROKEN_EXPORT int32_t getModuleProperties(int32_t index, ModuleProperties* properties) {
+BROKEN_EXPORT int32_t SE_CALL getModuleProperties(int32_t index, ModuleProperties* properties) {
 #if defined(BROKEN_REFUSES_MODULE_0)
     (void)index;
     (void)properties;
@@ -36,7 +36,7 @@ BROKEN_EXPORT int32_t getModuleProperties(int32_t index, ModuleProperties* prope
 }
 
 #if !defined(BROKEN_NO_MAKE_MODULE)
-BROKEN_EXPORT void* makeModule(int32_t, int32_t, HostCallback, void*) { return nullptr; }
+BROKEN_EXPORT void* SE_CALL makeModule(int32_t, int32_t, HostCallback, void*) { return nullptr; }
 #endif
 
 #endif

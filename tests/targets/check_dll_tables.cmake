@@ -1,0 +1,31 @@
+# cmake -DOBJDUMP=... -DDLL=... -P check_dll_tables.cmake: a module DLL exports exactly the
+# two entry points, undecorated, and imports nothing but KERNEL32 and msvcrt, which every
+# Windows machine has.
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${DLL}: objdump failed")
+endif()
+
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)*" export_table "${dump}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" export_lines "${export_table}")
+set(exports)
+foreach(line ${export_lines})
+  string(REGEX REPLACE "^\\[ *[0-9]+\\] " "" name "${line}")
+  list(APPEND exports ${name})
+endforeach()
+list(SORT exports)
+if(NOT exports STREQUAL "getModuleProperties;makeModule")
+  message(FATAL_ERROR "${DLL} exports [${exports}], not exactly getModuleProperties and makeModule")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" import_lines "${dump}")
+foreach(line ${import_lines})
+  string(REGEX REPLACE "^DLL Name: " "" name "${line}")
+  string(TOLOWER "${name}" lower)
+  if(NOT lower STREQUAL "kernel32.dll" AND NOT lower STREQUAL "msvcrt.dll")
+    message(FATAL_ERROR "${DLL} imports ${name}; a user's host folder does not have it")
+  endif()
+endforeach()
+if(NOT import_lines)
+  message(FATAL_ERROR "${DLL}: no import table found")
+endif()

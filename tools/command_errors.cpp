@@ -1,0 +1,75 @@
+// The command-line parser's messages rewritten as modhost's one-line errors.
+#include "tools/command_errors.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "tools/commands.h"
+
+namespace modhost::tool {
+
+namespace {
+
+// The subcommand the words name (the first word that is one), or "" for none.
+std::string ChosenSubcommand(const CLI::App& app, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const CLI::App* command : app.get_subcommands({}))
+            if (command->get_name() == argv[i]) return argv[i];
+    return "";
+}
+
+// The first word that is no option: what was meant as the subcommand.
+std::string FirstWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-') return argv[i];
+    return "";
+}
+
+std::string SubcommandNames(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands({}))
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    return names;
+}
+
+bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+
+// The parser's message as "WHERE: WHAT", on one line.
+std::string Rewrite(const CLI::App& app, const std::string& subcommand, const std::string& first_word,
+                    std::string message) {
+    for (char& c : message)
+        if (c == '\n') c = ' ';
+    const std::string help = subcommand.empty() ? "modhost --help" : "modhost " + subcommand + " --help";
+    constexpr std::string_view kRequired = " is required";
+    if (subcommand.empty() && !first_word.empty())
+        return first_word + ": unknown subcommand; subcommands: " + SubcommandNames(app);
+    if (message == "A subcommand is required")
+        return "a subcommand is required: " + SubcommandNames(app) + " (" + help + ")";
+    // "--set: 1 required TEXT missing": an option at the end of the line, without its value.
+    const size_t colon = message.find(": ");
+    if (colon != std::string::npos && message.ends_with(" missing") &&
+        message.find(" required ", colon) != std::string::npos)
+        return message.substr(0, colon) + ": needs a value (" + help + ")";
+    if (message.size() > kRequired.size() && message.ends_with(kRequired))
+        return message.substr(0, message.size() - kRequired.size()) + ": missing (" + help + ")";
+    for (std::string_view start : {"The following argument was not expected: ",
+                                   "The following arguments were not expected: "})
+        if (StartsWith(message, start)) {
+            return message.substr(start.size()) + ": not expected (" + help + ")";
+        }
+    return message + " (" + help + ")";
+}
+
+}  // namespace
+
+int ReportParseError(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
+    const std::string subcommand = ChosenSubcommand(app, argc, argv);
+    return Fail(subcommand, Rewrite(app, subcommand, FirstWord(argc, argv), error.what()), kExitBadInput);
+}
+
+int Fail(const std::string& subcommand, const std::string& message, int code) {
+    std::cerr << "modhost" << (subcommand.empty() ? "" : " " + subcommand) << ": " << message << "\n";
+    return code;
+}
+
+}  // namespace modhost::tool

@@ -1,0 +1,12 @@
+// Command-line mistakes reported as one line in modhost's own form.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace modhost::tool {
+
+// Prints "modhost SUBCOMMAND: WHERE: WHAT" for a parse error of the command line, instead
+// of the parser's own message and its second line; returns the exit code for bad input.
+int ReportParseError(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv);
+
+}  // namespace modhost::tool

@@ -12,13 +12,18 @@ public:
     // Which guard page the samples touch: the one after the last sample or the one before the first.
     enum class Flush { After, Before };
 
-    GuardedBuffer(int32_t samples, Flush flush);
+    // `name` (kept, not copied) says whose buffer it is when a fault is reported.
+    GuardedBuffer(int32_t samples, Flush flush, const char* name);
     ~GuardedBuffer();
     GuardedBuffer(const GuardedBuffer&) = delete;
     GuardedBuffer& operator=(const GuardedBuffer&) = delete;
 
     float* Samples() const { return m_samples; }
     int32_t Size() const { return m_size; }
+
+    // From now on a fault in a guard page writes to stderr which sample of which buffer was
+    // touched, before the process dies of it as it would have.
+    static void ReportFaults();
 
 private:
     void* m_mapping = nullptr;

@@ -1,6 +1,7 @@
 // The table of checks and running one of them on a library in a child process.
 #include "host/validate.h"
 
+#include "host/guarded_buffer.h"
 #include "host/validate_checks.h"
 
 namespace modhost::validate {
@@ -78,6 +79,7 @@ Outcome RunCheck(const std::string& path, const std::string& check, uint64_t see
         if (check != entry.info.name) continue;
         return RunIsolated(
             [&](const Reporter& reporter) {
+                GuardedBuffer::ReportFaults();
                 reporter.Scenario("loading the library");
                 CheckContext context{ModuleLibrary::Load(path), Random(CheckSeed(seed, check)), reporter};
                 entry.run(context);

@@ -47,7 +47,8 @@ void WriteAll(int fd, const std::string& text) {
     _exit(0);
 }
 
-// The line a sanitizer or a contract check ends with says the most; else the first one.
+// The first line the child wrote says what it saw (a contract check, a guard page, a
+// sanitizer's error); a sanitizer's summary line adds where.
 std::string TellingLine(const std::string& output) {
     std::istringstream lines(output);
     std::string first;
@@ -56,9 +57,9 @@ std::string TellingLine(const std::string& output) {
         if (first.empty() && line.find_first_not_of(" \t") != std::string::npos) first = line;
         if (line.rfind("SUMMARY:", 0) == 0) summary = line;
     }
-    std::string telling = summary.empty() ? first : summary;
-    if (telling.size() > 300) telling = telling.substr(0, 300) + "...";
-    return telling;
+    auto shortened = [](const std::string& text) { return text.size() > 300 ? text.substr(0, 300) + "..." : text; };
+    if (summary.empty() || summary == first) return shortened(first);
+    return shortened(first) + " / " + shortened(summary);
 }
 
 std::string SignalName(int signal) {

@@ -171,7 +171,7 @@ void Driver::PrepareBuffers(int32_t block_size) {
     std::vector<float*> given(m_pins.pins.size(), nullptr);
     for (size_t pin = 0; pin < m_pins.pins.size(); ++pin) {
         if (m_pins.pins[pin].datatype != DT_FSAMPLE) continue;
-        m_buffers[pin] = std::make_unique<GuardedBuffer>(block_size, m_watch.flush);
+        m_buffers[pin] = std::make_unique<GuardedBuffer>(block_size, m_watch.flush, m_pins.pins[pin].name.c_str());
         std::fill(m_buffers[pin]->Samples(), m_buffers[pin]->Samples() + block_size, 0.0f);
         given[pin] = m_buffers[pin]->Samples();
     }

@@ -1,29 +1,9 @@
 // PATCH, --set, --seconds, --rate and --block, with messages of their own for bad numbers.
 #include "tools/patch_options.h"
 
-#include <charconv>
-#include <cmath>
+#include "tools/option_checks.h"
 
 namespace modhost::tool {
-
-namespace {
-
-// The parser's own checks word their ranges in 300 digits; these say what was expected.
-CLI::Validator Number(const std::string& expected, bool whole) {
-    return CLI::Validator(
-        [expected, whole](std::string& text) -> std::string {
-            double number = 0.0;
-            const char* end = text.data() + text.size();
-            const auto [stop, error] = std::from_chars(text.data(), end, number);
-            const bool fits = !whole || (std::floor(number) == number && std::fabs(number) < 2147483648.0);
-            if (text.empty() || error != std::errc() || stop != end || !std::isfinite(number) || !fits)
-                return "expected " + expected + ", not \"" + text + "\"";
-            return "";
-        },
-        "");
-}
-
-}  // namespace
 
 PatchOverrides PatchOptions::Overrides() const {
     PatchOverrides overrides;
@@ -35,17 +15,20 @@ PatchOverrides PatchOptions::Overrides() const {
 }
 
 void AddPatchOptions(CLI::App& command, PatchOptions& options) {
-    command.add_option("PATCH", options.patch, "Patch file (JSON, see docs/patches.md)")->required();
+    command.add_option("PATCH", options.patch, "Patch file (JSON, see docs/patches.md)")->type_name("FILE")->required();
     // One MODULE.PIN=VALUE per --set, so that `--set a.b=1 PATCH` leaves PATCH alone.
     command.add_option("--set", options.sets, "Override a value: MODULE.PIN=VALUE, volts or a choice (repeatable)")
         ->type_name("MODULE.PIN=VALUE")
         ->allow_extra_args(false);
     command.add_option("--seconds", options.seconds, "Render length in seconds (overrides the patch)")
-        ->check(Number("a number of seconds", false));
+        ->type_name("SECONDS")
+        ->check(NumberCheck("a number of seconds", false));
     command.add_option("--rate", options.rate, "Sample rate in Hz (overrides the patch)")
-        ->check(Number("a number of Hz", false));
+        ->type_name("HZ")
+        ->check(NumberCheck("a number of Hz", false));
     command.add_option("--block", options.block, "Block size in samples (overrides the patch)")
-        ->check(Number("a whole number of samples", true));
+        ->type_name("SAMPLES")
+        ->check(NumberCheck("a whole number of samples", true));
 }
 
 }  // namespace modhost::tool

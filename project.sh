@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The project's two jobs on a fresh Debian machine: `demo` renders the demo patch, `test`
-# runs every test (a Release build, the 32-bit builds, the sanitizer build, then a minute of each fuzz target). Both install
+# The project's jobs on a fresh Debian machine: `demo` renders the demo patch, `test` runs
+# every test (a Release build, the 32-bit Linux and Windows builds, the sanitizer build, a
+# minute of each fuzz target), `package` zips the Windows DLLs under dist/. Each installs
 # what is missing (clang only compiles the interface header for a 32-bit target, to check
 # the record sizes).
 set -euo pipefail
@@ -8,7 +9,10 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libsndfile1-dev gnuplot-nox clang help2man)
-JOBS=$(nproc 2>/dev/null || echo 2)
+# LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the lilv
+# hosts the tests run the bundles in.
+PACKAGES+=(lv2-dev lilv-utils sordi)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Installs those of the named packages that are missing.
 install_packages() {
@@ -27,9 +31,15 @@ install_packages() {
 
 install_missing() { install_packages "${PACKAGES[@]}"; }
 
-# The 32-bit targets: the multilib compiler and the i386 builds of the libraries the host
-# library and the tests link (CLI11 and nlohmann-json are headers, shared by both).
-CROSS_PACKAGES=(g++-multilib libgtest-dev:i386 libsndfile1-dev:i386)
+# The Windows DLLs: the mingw-w64 compiler with the win32 thread model (the posix one would
+# make the DLLs import libwinpthread) and its binutils, whose objdump checks the DLL tables.
+WINDOWS_PACKAGES=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686)
+# The 32-bit test targets besides: the multilib compiler, the i386 builds of the libraries
+# the host library and the tests link (CLI11 and nlohmann-json are headers, shared by both),
+# and wine to run the DLLs.
+CROSS_PACKAGES=(g++-multilib libgtest-dev:i386 libsndfile1-dev:i386 wine wine32:i386)
+
+install_windows_compiler() { install_packages "${WINDOWS_PACKAGES[@]}"; }
 
 install_cross() {
     local sudo=""
@@ -39,15 +49,47 @@ install_cross() {
         $sudo dpkg --add-architecture i386
         $sudo apt-get update -qq
     fi
-    install_packages "${CROSS_PACKAGES[@]}"
+    install_packages "${WINDOWS_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
+}
+
+# Runs a step and says how long it took, so that a CI log shows where the time goes.
+timed() {  # timed LABEL COMMAND...
+    local label=$1 start=$SECONDS
+    shift
+    "$@"
+    echo "== $label: $((SECONDS - start)) s"
+}
+
+build_windows() {
+    cmake --preset i686-windows >/dev/null
+    cmake --build build-i686-windows -j "$JOBS"
 }
 
 # The whole suite again, built for 32-bit x86 Linux (benchmarks left out: they measure the
 # native build).
-test_i686_linux() {
+build_i686_linux() {
     cmake --preset i686-linux -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
     cmake --build build-i686-linux -j "$JOBS"
-    ctest --test-dir build-i686-linux --output-on-failure -j "$JOBS"
+}
+
+# The Windows DLLs with a text on installing them, as one zip under dist/.
+package() {
+    install_missing
+    install_windows_compiler
+    build_windows
+    local version stage archive
+    version=$(git describe --tags --always --dirty 2>/dev/null || echo unversioned)
+    stage=build-i686-windows/package
+    archive=dist/modsynth_modules-i686-windows-$version.zip
+    rm -rf "$stage"
+    mkdir -p "$stage" dist
+    for dll in build-i686-windows/modules/*.dll; do
+        i686-w64-mingw32-strip --strip-unneeded -o "$stage/$(basename "$dll")" "$dll"
+    done
+    cp docs/windows_install.txt "$stage/README.txt"
+    rm -f "$archive"
+    (cd "$stage" && cmake -E tar cf "../../$archive" --format=zip -- *.dll README.txt)
+    echo "Packaged: $(pwd)/$archive"
 }
 
 # Fuzzing: every libFuzzer target under fuzz/ built with clang under ASan and UBSan, and each
@@ -107,22 +149,26 @@ demo() {
 }
 
 run_tests() {
-    install_missing
-    install_cross
-    build build
-    ctest --test-dir build --output-on-failure -j "$JOBS"
-    test_i686_linux
-    build build-sanitize -DMODHOST_SANITIZE=ON
+    timed "installs" install_missing
+    timed "cross installs" install_cross
+    timed "i686-windows build" build_windows
+    # The native suite also runs the DLLs under wine and checks their tables.
+    timed "native build" build build -DMODHOST_WINDOWS_BUILD="$(pwd)/build-i686-windows"
+    timed "native tests" ctest --test-dir build --output-on-failure -j "$JOBS"
+    timed "i686-linux build" build_i686_linux
+    timed "i686-linux tests" ctest --test-dir build-i686-linux --output-on-failure -j "$JOBS"
+    timed "sanitizer build" build build-sanitize -DMODHOST_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
-    run_fuzzers
+        timed "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
+    timed "fuzzing" run_fuzzers
 }
 
 case "${1:-}" in
     demo) demo ;;
     test) run_tests ;;
+    package) package ;;
     *)
-        echo "usage: $0 demo|test" >&2
+        echo "usage: $0 demo|test|package" >&2
         exit 2
         ;;
 esac

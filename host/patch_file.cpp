@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/module_folder.h"
+#include "host/sample_rate.h"
 
 namespace modhost {
 
@@ -23,7 +24,6 @@ using Json = nlohmann::ordered_json;
 constexpr double kDefaultSampleRate = 44100.0;
 constexpr int32_t kDefaultBlockSize = 1024;
 constexpr int32_t kMaxBlockSize = 1 << 20;
-constexpr double kMaxSampleRate = 1.0e7;
 // No patch nests this deep; a far deeper tree would overflow the stack when copied.
 constexpr int kMaxNesting = 1000;
 
@@ -185,7 +185,7 @@ private:
             m_rate = rate.get<double>();
         }
         if (m_overrides.sample_rate) m_rate = *m_overrides.sample_rate;
-        if (!(m_rate > 0.0 && m_rate <= kMaxSampleRate))
+        if (!IsUsableSampleRate(m_rate))
             Fail(m_overrides.sample_rate ? "--rate" : "sample_rate",
                  "the sample rate must lie above 0 and at most 10 MHz, not " + Number(m_rate) + " Hz");
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -88,8 +89,10 @@ private:
     }
 
     static float Sample(const Json& value) {
-        return value.is_number() ? static_cast<float>(value.get<double>())
-                                 : modhost::ParseSampleValue(value.get<std::string>());
+        if (!value.is_number()) return modhost::ParseSampleValue(value.get<std::string>());
+        const std::optional<float> sample = modhost::SampleFromVolts(value.get<double>());
+        if (!sample) throw modhost::PatchError(value.dump() + " V does not fit a sample");
+        return *sample;
     }
 
     static int16_t Choice(const Json& value, const modhost::PinDescription& pin) {

@@ -1,4 +1,4 @@
-// Running `modhost` from tests: exit code, stderr and stdout of one run.
+// Running `modhost` and other commands from tests: exit code, stderr and stdout of one run.
 #pragma once
 
 #include <sys/wait.h>
@@ -51,17 +51,15 @@ inline std::string ShellWord(const std::string& word) {
     return quoted;
 }
 
-// Runs `[env] modhost ARGS...` through the shell, with stdout and stderr kept apart.
-inline RunResult RunModhost(const TempDir& dir, const std::vector<std::string>& args, const std::string& env = "") {
+// Runs `[env] WORDS...` through the shell, with stdout and stderr kept apart.
+inline RunResult RunCommand(const TempDir& dir, const std::vector<std::string>& words, const std::string& env = "") {
     const std::filesystem::path out = dir.Path() / "stdout.txt";
     const std::filesystem::path err = dir.Path() / "stderr.txt";
     std::string command = env;
     // Appended piece by piece: GCC 12 warns falsely on "literal" + std::string&&.
-    command += ' ';
-    command += ShellWord(MODHOST_BINARY);
-    for (const std::string& arg : args) {
+    for (const std::string& word : words) {
         command += ' ';
-        command += ShellWord(arg);
+        command += ShellWord(word);
     }
     command += " >";
     command += ShellWord(out.string());
@@ -73,6 +71,12 @@ inline RunResult RunModhost(const TempDir& dir, const std::vector<std::string>& 
     result.out = ReadText(out);
     result.err = ReadText(err);
     return result;
+}
+
+// Runs `[env] modhost ARGS...`.
+inline RunResult RunModhost(const TempDir& dir, std::vector<std::string> args, const std::string& env = "") {
+    args.insert(args.begin(), MODHOST_BINARY);
+    return RunCommand(dir, args, env);
 }
 
 inline RunResult RunRender(const TempDir& dir, std::vector<std::string> args, const std::string& env = "") {

@@ -47,3 +47,14 @@ if(MODHOST_WINDOWS_BUILD)
               -P ${CMAKE_CURRENT_SOURCE_DIR}/targets/check_dll_tables.cmake)
   endforeach()
 endif()
+
+# A stdcall default must not reach the interface: the framework's entries and the header's
+# function types compiled under -mrtd (the framework sources and a check of every type).
+find_program(MINGW_CXX_FOR_CONVENTION i686-w64-mingw32-g++-win32)
+if(MINGW_CXX_FOR_CONVENTION)
+  foreach(source se_sdk2/SEModule_base.cpp se_sdk2/SEGUI_base.cpp tests/targets/stdcall_default_check.cpp)
+    add_test(NAME stdcall_default_${source}
+      COMMAND ${MINGW_CXX_FOR_CONVENTION} -std=c++20 -mrtd -msse2 -mfpmath=sse -fsyntax-only
+              -Wall -Wextra -Werror -I${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${source})
+  endforeach()
+endif()

@@ -10,14 +10,6 @@ namespace modhost::tool {
 
 namespace {
 
-// The subcommand the words name (the first word that is one), or "" for none.
-std::string ChosenSubcommand(const CLI::App& app, int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        for (const CLI::App* command : app.get_subcommands({}))
-            if (command->get_name() == argv[i]) return argv[i];
-    return "";
-}
-
 // The first word that is no option: what was meant as the subcommand.
 std::string FirstWord(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -61,6 +53,13 @@ std::string Rewrite(const CLI::App& app, const std::string& subcommand, const st
 }
 
 }  // namespace
+
+std::string ChosenSubcommand(const CLI::App& app, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const CLI::App* command : app.get_subcommands({}))
+            if (command->get_name() == argv[i]) return argv[i];
+    return "";
+}
 
 int ReportParseError(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
     const std::string subcommand = ChosenSubcommand(app, argc, argv);

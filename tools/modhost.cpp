@@ -1,6 +1,5 @@
 // modhost: load, inspect and run module libraries without the real host.
 #include <exception>
-#include <iostream>
 
 #include "tools/command_errors.h"
 #include "tools/commands.h"
@@ -33,8 +32,8 @@ int main(int argc, char** argv) {
         return modhost::tool::ReportParseError(app, error, argc, argv);
     } catch (const std::exception& error) {
         // A failure no subcommand foresaw still ends with a message, not an abort.
-        std::cerr << "modhost: " << error.what() << "\n";
-        return modhost::tool::kExitFailure;
+        return modhost::tool::Fail(modhost::tool::ChosenSubcommand(app, argc, argv), error.what(),
+                                   modhost::tool::kExitFailure);
     }
     return exit_code;
 }

@@ -38,6 +38,7 @@ void AddPatchOptions(CLI::App& command, PatchOptions& options) {
     command.add_option("PATCH", options.patch, "Patch file (JSON, see docs/patches.md)")->required();
     // One MODULE.PIN=VALUE per --set, so that `--set a.b=1 PATCH` leaves PATCH alone.
     command.add_option("--set", options.sets, "Override a value: MODULE.PIN=VALUE, volts or a choice (repeatable)")
+        ->type_name("MODULE.PIN=VALUE")
         ->allow_extra_args(false);
     command.add_option("--seconds", options.seconds, "Render length in seconds (overrides the patch)")
         ->check(Number("a number of seconds", false));

@@ -1,0 +1,154 @@
+// The bridge's real-time path: LV2 port buffers in, pin status events, process stretches.
+#include "lv2/bridge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace modhost::lv2 {
+
+namespace {
+
+constexpr int32_t kNoStatus = -1;
+
+uint32_t Bits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Bit for bit, so that a buffer of one NaN value still counts as holding one value.
+bool HoldsOneValue(const float* samples, uint32_t count) {
+    const uint32_t first = Bits(samples[0]);
+    for (uint32_t i = 1; i < count; ++i)
+        if (Bits(samples[i]) != first) return false;
+    return true;
+}
+
+// Control values outside the choices are clamped to them (a host may send any float); NaN
+// leaves the current choice.
+int16_t ChoiceFromControl(float value, int16_t last_choice, int16_t current) {
+    if (std::isnan(value)) return current;
+    if (value <= 0.0f) return 0;
+    if (value >= static_cast<float>(last_choice)) return last_choice;
+    return static_cast<int16_t>(std::lround(value));
+}
+
+}  // namespace
+
+Bridge::Bridge(std::shared_ptr<ModuleLibrary> library, float sample_rate, int32_t block_size)
+    : m_library(std::move(library)), m_sample_rate(sample_rate), m_block_size(block_size) {
+    m_instance = OpenInstance();
+    m_ports = PortLayout(m_instance->AudioPins());
+    m_states.resize(m_ports.size());
+    ResetStates();
+}
+
+// A control port that reads NaN before any number keeps the pin's default choice.
+void Bridge::ResetStates() {
+    for (const Port& port : m_ports) {
+        PortState& state = m_states[port.index];
+        state = PortState{state.data};
+        state.choice = port.default_choice;
+    }
+}
+
+std::unique_ptr<Instance> Bridge::OpenInstance() const {
+    auto instance = std::make_unique<Instance>(m_library);
+    instance->SetLogging(false);  // the log grows on every host call: no place on the audio thread
+    instance->SetSampleRate(m_sample_rate);
+    instance->SetBlockSize(m_block_size);
+    instance->Open();
+    return instance;
+}
+
+void Bridge::ConnectPort(uint32_t port, void* data) {
+    if (port < m_states.size()) m_states[port].data = data;
+}
+
+void Bridge::Activate() {
+    if (m_fresh) return;
+    m_instance = OpenInstance();
+    ResetStates();
+    m_fresh = true;
+}
+
+void Bridge::Run(uint32_t sample_count) {
+    for (uint32_t first = 0; first < sample_count;) {
+        const int32_t count = static_cast<int32_t>(std::min<uint32_t>(m_block_size, sample_count - first));
+        m_instance->StartBlock();
+        BindInputs(first);
+        // Events come before the first stretch, with its buffers bound, so that a module
+        // reading an input's current sample reads the run's first one.
+        if (first == 0) DeliverStatusChanges(sample_count);
+        if (m_instance->Sleeping()) {
+            m_instance->Skip(count);
+            HoldOutputs(first, count);
+        } else {
+            m_instance->Process(count);
+            CopyOutputs(first, count);
+        }
+        first += static_cast<uint32_t>(count);
+    }
+    if (sample_count > 0) m_fresh = false;
+}
+
+// First every new value goes into the module, then the statuses follow in pin order, as a
+// patch writes its values before the statuses at clock 0: the pin notified first already
+// sees the other pins' values of this run.
+void Bridge::DeliverStatusChanges(uint32_t sample_count) {
+    for (const Port& port : m_ports) {
+        PortState& state = m_states[port.index];
+        state.pending = kNoStatus;
+        if (port.kind == PortKind::kAudioIn) {
+            const float* samples = static_cast<const float*>(state.data);
+            const bool one_value = HoldsOneValue(samples, sample_count);
+            const uint32_t bits = Bits(samples[0]);
+            if (one_value && (m_fresh || state.streaming || bits != state.last_bits))
+                state.pending = PS_CHANGED_ONCE;
+            else if (!one_value && (m_fresh || !state.streaming))
+                state.pending = PS_STREAMING;
+            state.streaming = !one_value;
+            state.last_bits = bits;
+        } else if (port.kind == PortKind::kChoiceIn) {
+            const float value = *static_cast<const float*>(state.data);
+            const int16_t choice = ChoiceFromControl(value, port.last_choice, state.choice);
+            if (m_fresh || choice != state.choice) {
+                state.choice = choice;
+                m_instance->SetEnum(port.pin.pin_number, choice);
+                state.pending = PS_CHANGED_ONCE;
+            }
+        }
+    }
+    for (const Port& port : m_ports)
+        if (m_states[port.index].pending != kNoStatus)
+            m_instance->SendStatus(port.pin.pin_number, m_states[port.index].pending);
+}
+
+void Bridge::BindInputs(uint32_t first) {
+    for (const Port& port : m_ports)
+        if (port.kind == PortKind::kAudioIn)
+            m_instance->BindBuffer(port.pin.pin_number, static_cast<float*>(m_states[port.index].data) + first);
+}
+
+// The module writes into the host library's own buffers, so that an LV2 host running the
+// plug-in in place (an input and an output on one buffer) cannot feed it its own output.
+void Bridge::CopyOutputs(uint32_t first, int32_t count) {
+    for (const Port& port : m_ports) {
+        if (port.kind != PortKind::kAudioOut) continue;
+        PortState& state = m_states[port.index];
+        const float* written = m_instance->Buffer(port.pin.pin_number);
+        std::copy(written, written + count, static_cast<float*>(state.data) + first);
+        state.held = written[count - 1];
+    }
+}
+
+void Bridge::HoldOutputs(uint32_t first, int32_t count) {
+    for (const Port& port : m_ports) {
+        if (port.kind != PortKind::kAudioOut) continue;
+        float* out = static_cast<float*>(m_states[port.index].data) + first;
+        std::fill(out, out + count, m_states[port.index].held);
+    }
+}
+
+}  // namespace modhost::lv2

@@ -1,0 +1,97 @@
+// The LV2 entry point of the bridge: one plug-in, the module library beside this binary.
+#include <dlfcn.h>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <lv2/core/lv2.h>
+
+#include "host/library.h"
+#include "host/sample_rate.h"
+#include "lv2/block_size.h"
+#include "lv2/bridge.h"
+#include "lv2/plugin_uri.h"
+
+namespace {
+
+using modhost::lv2::Bridge;
+
+struct BundleModule {
+    std::shared_ptr<modhost::ModuleLibrary> library;
+    std::string uri;
+    LV2_Descriptor descriptor{};
+};
+
+// The folder this binary was loaded from: its bundle, which also holds the module library.
+std::string BundleFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&lv2_descriptor), &info) == 0 || info.dli_fname == nullptr)
+        throw std::runtime_error("the bridge cannot find its own file");
+    const std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+Bridge* Of(LV2_Handle handle) { return static_cast<Bridge*>(handle); }
+
+LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double sample_rate, const char*,
+                       const LV2_Feature* const* features);
+
+void ConnectPort(LV2_Handle handle, uint32_t port, void* data) { Of(handle)->ConnectPort(port, data); }
+
+void Activate(LV2_Handle handle) {
+    try {
+        Of(handle)->Activate();
+    } catch (const std::exception&) {
+        // Making a fresh object failed (out of memory): the old one keeps running.
+    }
+}
+
+void Run(LV2_Handle handle, uint32_t sample_count) { Of(handle)->Run(sample_count); }
+
+void Deactivate(LV2_Handle) {}
+
+void Cleanup(LV2_Handle handle) { delete Of(handle); }
+
+const void* ExtensionData(const char*) { return nullptr; }
+
+// Loaded once per process, on the first lv2_descriptor call; null when the bundle holds
+// no usable module library.
+const BundleModule* LoadBundleModule() {
+    static const std::unique_ptr<BundleModule> loaded = []() -> std::unique_ptr<BundleModule> {
+        try {
+            auto module = std::make_unique<BundleModule>();
+            module->library = modhost::ModuleLibrary::Load(BundleFolder() + "/" LV2_MODULE_FILE);
+            module->uri = modhost::lv2::PluginUri(module->library->Description().unique_id);
+            module->descriptor = LV2_Descriptor{module->uri.c_str(), Instantiate, ConnectPort, Activate,
+                                                Run,                 Deactivate,  Cleanup,     ExtensionData};
+            return module;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }();
+    return loaded.get();
+}
+
+// A sample rate the host library would not drive a patch at is refused here too.
+LV2_Handle Instantiate(const LV2_Descriptor*, double sample_rate, const char*, const LV2_Feature* const* features) {
+    const BundleModule* module = LoadBundleModule();
+    if (module == nullptr || !modhost::IsUsableSampleRate(sample_rate)) return nullptr;
+    try {
+        const int32_t block_size = modhost::lv2::BlockSizeFor(modhost::lv2::OfferedMaxBlockLength(features));
+        return new Bridge(module->library, static_cast<float>(sample_rate), block_size);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+// The bundle's one plug-in for index 0, null for every other index or when the module
+// library beside the bridge cannot be loaded.
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    const BundleModule* module = LoadBundleModule();
+    return index == 0 && module != nullptr ? &module->descriptor : nullptr;
+}

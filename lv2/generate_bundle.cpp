@@ -1,0 +1,44 @@
+// lv2_bundle: writes the Turtle files of one module's LV2 bundle from the module's own pin
+// descriptions, read through the host library.
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "host/instance.h"
+#include "host/library.h"
+#include "lv2/bundle_ttl.h"
+#include "lv2/plugin_uri.h"
+#include "lv2/port_layout.h"
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error(path + ": cannot be written");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::cerr << "usage: lv2_bundle MODULE_LIBRARY BUNDLE_FOLDER BRIDGE_FILE PLUGIN_TTL\n"
+                     "  writes BUNDLE_FOLDER/manifest.ttl and BUNDLE_FOLDER/PLUGIN_TTL\n";
+        return 2;
+    }
+    const std::string library_path = argv[1], folder = argv[2], bridge_file = argv[3], plugin_file = argv[4];
+    try {
+        const auto library = modhost::ModuleLibrary::Load(library_path);
+        modhost::Instance instance(library);
+        const auto ports = modhost::lv2::PortLayout(instance.AudioPins());
+        const std::string uri = modhost::lv2::PluginUri(library->Description().unique_id);
+        WriteFile(folder + "/manifest.ttl", modhost::lv2::ManifestTtl(uri, bridge_file, plugin_file));
+        WriteFile(folder + "/" + plugin_file, modhost::lv2::PluginTtl(uri, library->Description(), ports));
+    } catch (const std::exception& error) {
+        std::cerr << "lv2_bundle: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

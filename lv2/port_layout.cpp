@@ -1,0 +1,64 @@
+// The port layout of a bridged module, shared by the bundle generator and the bridge.
+#include "lv2/port_layout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <set>
+
+namespace modhost::lv2 {
+
+namespace {
+
+std::optional<PortKind> KindOf(const PinDescription& pin) {
+    if (pin.datatype == DT_FSAMPLE) return pin.direction == DR_OUT ? PortKind::kAudioOut : PortKind::kAudioIn;
+    if (pin.datatype == DT_ENUM && pin.direction == DR_IN) return PortKind::kChoiceIn;
+    return std::nullopt;
+}
+
+// Later pins of an already used symbol get "_2", "_3", ... in pin order, so symbols stay
+// the same from one build to the next.
+std::string UniqueSymbol(const std::string& symbol, std::set<std::string>& used) {
+    std::string candidate = symbol;
+    for (int suffix = 2; !used.insert(candidate).second; ++suffix) candidate = symbol + "_" + std::to_string(suffix);
+    return candidate;
+}
+
+}  // namespace
+
+std::string SymbolFromName(const std::string& name) {
+    std::string symbol;
+    for (const char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 && static_cast<unsigned char>(c) < 0x80)
+            symbol += c;
+        else if (!symbol.empty() && symbol.back() != '_')
+            symbol += '_';
+    }
+    if (!symbol.empty() && symbol.back() == '_') symbol.pop_back();
+    if (symbol.empty()) return "pin";
+    if (std::isdigit(static_cast<unsigned char>(symbol.front())) != 0) return "pin_" + symbol;
+    return symbol;
+}
+
+std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pins) {
+    std::vector<Port> ports;
+    std::set<std::string> used;
+    for (const PinDescription* pin : audio_pins) {
+        const std::optional<PortKind> kind = KindOf(*pin);
+        if (!kind) continue;
+        Port port;
+        port.index = static_cast<uint32_t>(ports.size());
+        port.kind = *kind;
+        port.symbol = UniqueSymbol(SymbolFromName(pin->name), used);
+        port.pin = *pin;
+        if (port.kind == PortKind::kChoiceIn) {
+            const size_t choices = std::min<size_t>(std::max<size_t>(pin->choices.size(), 1), INT16_MAX);
+            port.last_choice = static_cast<int16_t>(choices - 1);
+            port.default_choice = std::clamp(pin->DefaultChoice().value_or(int16_t{0}), int16_t{0}, port.last_choice);
+        }
+        ports.push_back(std::move(port));
+    }
+    return ports;
+}
+
+}  // namespace modhost::lv2

@@ -1,0 +1,14 @@
+// Texts of the module written as Turtle string literals.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace modhost::lv2 {
+
+// A quoted Turtle literal. The module's texts are 8-bit: bytes above 0x7F are read as
+// Latin-1 and written, like control characters, as \u escapes, so the file is always
+// valid UTF-8 whatever the module's texts hold.
+std::string TurtleString(std::string_view text);
+
+}  // namespace modhost::lv2

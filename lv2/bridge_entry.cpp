@@ -39,8 +39,12 @@ Bridge* Of(LV2_Handle handle) { return static_cast<Bridge*>(handle); }
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double sample_rate, const char*,
                        const LV2_Feature* const* features);
 
+// Any time after instantiate: `data` is where port `port` lives from now on (a float for a
+// control port, a buffer of at least the next run's samples for an audio port). A port
+// number outside the layout is ignored.
 void ConnectPort(LV2_Handle handle, uint32_t port, void* data) { Of(handle)->ConnectPort(port, data); }
 
+// Not real-time: may make a fresh module object, so that the next run starts from scratch.
 void Activate(LV2_Handle handle) {
     try {
         Of(handle)->Activate();
@@ -49,12 +53,17 @@ void Activate(LV2_Handle handle) {
     }
 }
 
+// Real-time, between activate and deactivate, every port connected: processes
+// `sample_count` samples (0 is allowed); allocates nothing, takes no lock.
 void Run(LV2_Handle handle, uint32_t sample_count) { Of(handle)->Run(sample_count); }
 
+// Nothing to release: the module object stays open until the next activate or cleanup.
 void Deactivate(LV2_Handle) {}
 
+// Closes the module object (MD_CLOSE) and frees the instance; the handle is gone after it.
 void Cleanup(LV2_Handle handle) { delete Of(handle); }
 
+// The bridge offers no extension interfaces.
 const void* ExtensionData(const char*) { return nullptr; }
 
 // Loaded once per process, on the first lv2_descriptor call; null when the bundle holds
@@ -75,7 +84,9 @@ const BundleModule* LoadBundleModule() {
     return loaded.get();
 }
 
-// A sample rate the host library would not drive a patch at is refused here too.
+// Null for a sample rate the host library would not drive a patch at (not above 0 Hz, or
+// above 10 MHz, NaN included), or when the module object cannot be made and opened;
+// otherwise an instance with the module opened at that rate and the host's block size.
 LV2_Handle Instantiate(const LV2_Descriptor*, double sample_rate, const char*, const LV2_Feature* const* features) {
     const BundleModule* module = LoadBundleModule();
     if (module == nullptr || !modhost::IsUsableSampleRate(sample_rate)) return nullptr;

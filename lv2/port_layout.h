@@ -15,7 +15,8 @@ struct Port {
     uint32_t index = 0;  // LV2 port index: position in the layout
     PortKind kind = PortKind::kAudioIn;
     std::string symbol;  // a C identifier, unique among the module's ports
-    PinDescription pin;  // the audio-side pin behind the port
+    PinDescription pin;  // the audio-side pin behind the port (its variable address is the
+                         // object's it was read from: use the pin number)
     // kChoiceIn: the choices are 0 to last_choice; the default lies among them.
     int16_t last_choice = 0;
     int16_t default_choice = 0;

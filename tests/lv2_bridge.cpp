@@ -224,6 +224,50 @@ TEST(Lv2Bridge, AControlChangeLandsOnTheSampleWhereTheRunStarts) {
         ASSERT_EQ(bridged[i], hosted.channels[0].samples[i]) << "sample " << i;
 }
 
+// The oscillator through the bridge: one run holding Pitch, one run of 1024 samples over
+// which it ramps, one holding it again, as the host library renders the same ramp (a
+// stream between a change at clock 0 and one at the ramp's end). The runs fall on the
+// host's block boundaries: at Low accuracy the module takes Pitch once per process call,
+// so the two agree only where their calls split alike.
+TEST(Lv2Bridge, AStreamingInputRendersAsTheHostLibraryRendersTheSameRamp) {
+    constexpr int64_t kStart = 128, kEnd = kStart + 1024, kLength = kEnd + 384;
+    for (const int16_t accuracy : {int16_t{1} /* High */, int16_t{0} /* Low */}) {
+        SCOPED_TRACE(accuracy == 1 ? "PitchMod Accuracy High" : "PitchMod Accuracy Low");
+        modhost::Patch patch(static_cast<float>(kRate), 64);
+        const int osc = patch.AddModule("osc", modhost::ModuleLibrary::Load(std::string(MODHOST_MODULE_DIR) + "/mod_osc.so"));
+        patch.SetChoice(patch.FindPin(osc, "Active"), 1);
+        patch.SetChoice(patch.FindPin(osc, "Waveform"), 1);  // Sine
+        patch.SetChoice(patch.FindPin(osc, "PitchMod Accuracy"), accuracy);
+        patch.SetValue(patch.FindPin(osc, "Pitch"), 0.4f);
+        patch.Ramp(patch.FindPin(osc, "Pitch"), kStart, kEnd, std::nullopt, 0.6f);
+        patch.Record(patch.FindPin(osc, "Pitch"));
+        patch.Record(patch.FindPin(osc, "Mod.Out"));
+        patch.Open();
+        const modhost::Recording hosted = modhost::Render(patch, kLength);
+        const std::vector<float>& pitch = hosted.channels[0].samples;
+
+        lv2_test::Plugin plugin(Bundle("mod_osc"), kRate, 64);
+        std::vector<float> in(pitch), zero(kLength, 0.0f), out(kLength);
+        float waveform = 1, active = 1, pitch_accuracy = accuracy, others[3] = {1, 0, 0};  // Sync High, Oct, HOLD OFF
+        plugin.Connect("Phase_10", zero.data());
+        plugin.Connect("Sync", zero.data());
+        plugin.Connect("Pulse2_Slew_Rounding", zero.data());
+        plugin.Connect("Waveform", &waveform);
+        plugin.Connect("Active", &active);
+        plugin.Connect("PitchMod_Accuracy", &pitch_accuracy);
+        plugin.Connect("Sync_Accuracy", &others[0]);
+        plugin.Connect("Pitch_Volt_Mode", &others[1]);
+        plugin.Connect("HOLD_On_Off", &others[2]);
+        plugin.Activate();
+        for (const auto& [first, end] : {std::pair{int64_t{0}, kStart}, std::pair{kStart, kEnd}, std::pair{kEnd, kLength}}) {
+            plugin.Connect("Pitch", in.data() + first);
+            plugin.Connect("Mod_Out", out.data() + first);
+            plugin.Run(static_cast<uint32_t>(end - first));
+        }
+        for (int64_t i = 0; i < kLength; ++i) ASSERT_EQ(out[i], hosted.channels[1].samples[i]) << "sample " << i;
+    }
+}
+
 TEST(Lv2Bridge, AStreamingInputCrossesBlockBoundariesThroughTheUnitDelay) {
     lv2_test::Plugin plugin(Bundle("unit_delay"), kRate, 64);
     std::vector<float> in(1000), out(1000);

@@ -105,6 +105,7 @@ TEST(ModhostCommandLine, MistakesGiveOneLineAndExitCode2) {
     } cases[] = {
         {{}, "modhost: a subcommand is required"},
         {{"bogus"}, "modhost: bogus: unknown subcommand"},
+        {{"--bogus"}, "modhost: --bogus: unknown option"},
         {{"info"}, "modhost info: MODULE: missing"},
         {{"render"}, "modhost render: PATCH: missing"},
         {{"check", "a.json", "b.json"}, "modhost check: b.json: not expected"},

@@ -10,12 +10,8 @@ namespace modhost::tool {
 
 namespace {
 
-// The first word that is no option: what was meant as the subcommand.
-std::string FirstWord(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') return argv[i];
-    return "";
-}
+// The first word after the program's name: what was meant as the subcommand.
+std::string FirstWord(int argc, char** argv) { return argc > 1 ? argv[1] : ""; }
 
 std::string SubcommandNames(const CLI::App& app) {
     std::string names;
@@ -33,6 +29,7 @@ std::string Rewrite(const CLI::App& app, const std::string& subcommand, const st
         if (c == '\n') c = ' ';
     const std::string help = subcommand.empty() ? "modhost --help" : "modhost " + subcommand + " --help";
     constexpr std::string_view kRequired = " is required";
+    if (subcommand.empty() && StartsWith(first_word, "-")) return first_word + ": unknown option (" + help + ")";
     if (subcommand.empty() && !first_word.empty())
         return first_word + ": unknown subcommand; subcommands: " + SubcommandNames(app);
     if (message == "A subcommand is required")

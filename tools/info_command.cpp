@@ -86,6 +86,7 @@ void AddInfoCommand(CLI::App& app, int& exit_code) {
     CLI::App* info = app.add_subcommand("info", "Show a module's description and pins");
     info->add_option("MODULE", options->module,
                      "A module name as patches write it (mod_osc), or the path of a module library")
+        ->type_name("NAME|PATH")
         ->required();
     info->add_flag("--json", options->json, "Print the same facts as JSON (see docs/modhost.md)");
     info->callback([options, &exit_code] {

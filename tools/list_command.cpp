@@ -37,7 +37,7 @@ int List(const std::string& dir) {
 void AddListCommand(CLI::App& app, int& exit_code) {
     auto dir = std::make_shared<std::string>();
     CLI::App* list = app.add_subcommand("list", "List the module libraries in the module folder");
-    list->add_option("DIR", *dir, "A folder of module libraries (default: the module folder)");
+    list->add_option("DIR", *dir, "A folder of module libraries (default: the module folder)")->type_name("FOLDER");
     list->callback([dir, &exit_code] { exit_code = List(dir->empty() ? DefaultModuleDir() : *dir); });
 }
 

@@ -35,16 +35,19 @@ PatchOverrides PatchOptions::Overrides() const {
 }
 
 void AddPatchOptions(CLI::App& command, PatchOptions& options) {
-    command.add_option("PATCH", options.patch, "Patch file (JSON, see docs/patches.md)")->required();
+    command.add_option("PATCH", options.patch, "Patch file (JSON, see docs/patches.md)")->type_name("FILE")->required();
     // One MODULE.PIN=VALUE per --set, so that `--set a.b=1 PATCH` leaves PATCH alone.
     command.add_option("--set", options.sets, "Override a value: MODULE.PIN=VALUE, volts or a choice (repeatable)")
         ->type_name("MODULE.PIN=VALUE")
         ->allow_extra_args(false);
     command.add_option("--seconds", options.seconds, "Render length in seconds (overrides the patch)")
+        ->type_name("SECONDS")
         ->check(Number("a number of seconds", false));
     command.add_option("--rate", options.rate, "Sample rate in Hz (overrides the patch)")
+        ->type_name("HZ")
         ->check(Number("a number of Hz", false));
     command.add_option("--block", options.block, "Block size in samples (overrides the patch)")
+        ->type_name("SAMPLES")
         ->check(Number("a whole number of samples", true));
 }
 

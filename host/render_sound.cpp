@@ -19,6 +19,10 @@ namespace modhost {
 
 namespace {
 
+// Blocks are gathered to this many frames before each write, so short blocks do not cost a
+// system call each.
+constexpr int64_t kFramesPerWrite = 16384;
+
 // The container libsndfile knows under this extension, 0 for none.
 int ContainerForExtension(std::string extension) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -126,7 +130,8 @@ SoundWriter::SoundWriter(OutputTarget& target, int format, double sample_rate, i
         sf_command(m_file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Integer samples beyond full scale are held at it instead of wrapping round.
     if ((format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT) sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    m_frames.resize(static_cast<size_t>(block_size) * static_cast<size_t>(channels));
+    m_capacity = std::max<int64_t>(block_size, kFramesPerWrite);
+    m_frames.resize(static_cast<size_t>(m_capacity) * static_cast<size_t>(channels));
 }
 
 SoundWriter::~SoundWriter() {
@@ -135,18 +140,26 @@ SoundWriter::~SoundWriter() {
 
 void SoundWriter::Write(std::span<const float* const> channels, int32_t count) {
     if (m_failed) return;
+    if (m_used + count > m_capacity) Flush();
     const size_t width = channels.size();
+    float* frames = m_frames.data() + static_cast<size_t>(m_used) * width;
     for (size_t c = 0; c < width; ++c) {
         const float* samples = channels[c];
-        for (int32_t k = 0; k < count; ++k) m_frames[static_cast<size_t>(k) * width + c] = samples[k];
+        for (int32_t k = 0; k < count; ++k) frames[static_cast<size_t>(k) * width + c] = samples[k];
     }
-    if (sf_writef_float(m_file, m_frames.data(), count) != count) {
+    m_used += count;
+}
+
+void SoundWriter::Flush() {
+    if (!m_failed && m_used > 0 && sf_writef_float(m_file, m_frames.data(), m_used) != m_used) {
         m_failed = true;
         m_error = sf_strerror(m_file);
     }
+    m_used = 0;
 }
 
 void SoundWriter::Finish() {
+    Flush();
     const int closed = sf_close(m_file);
     m_file = nullptr;
     if (m_failed) throw RenderError("cannot write " + m_target.Path() + ": " + m_error);

@@ -37,9 +37,13 @@ public:
     void Finish();
 
 private:
+    void Flush();
+
     OutputTarget& m_target;
     SNDFILE* m_file = nullptr;
-    std::vector<float> m_frames;  // one block, interleaved
+    std::vector<float> m_frames;  // interleaved, written when full
+    int64_t m_capacity = 0;       // frames
+    int64_t m_used = 0;
     bool m_failed = false;
     std::string m_error;
 };

@@ -23,6 +23,7 @@ modhost_add_test(render_test
   tests/render_output_paths.cpp
   tests/render_outputs.cpp
   tests/render_plot_envelope.cpp
+  tests/render_plot_script.cpp
   tests/render_example_patches.cpp
   tests/render_memory.cpp
   tests/render_signals.cpp

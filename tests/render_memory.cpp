@@ -17,8 +17,8 @@ long PeakKilobytes(const std::string& seconds) {
     const auto patch = dir.Write("patch.json", std::string(R"({"sample_rate": 48000, "block_size": 64,
   "duration": ")") + seconds + R"(", "modules": [{"name": "p", "path": ")" + PATCH_PROBE_PATH +
                                                    R"("}], "record": ["p.Out"]})");
-    const pid_t pid = StartRender(dir, {patch.string(), "-o", (dir.Path() / "out.wav").string(), "--plot",
-                                        (dir.Path() / "out.png").string(), "-q"});
+    // No plot: the peak of the process waited for includes gnuplot's, which would hide it.
+    const pid_t pid = StartRender(dir, {patch.string(), "-o", (dir.Path() / "out.wav").string(), "-q"});
     if (pid <= 0) return -1;
     int status = 0;
     struct rusage usage {};
@@ -26,7 +26,7 @@ long PeakKilobytes(const std::string& seconds) {
     return usage.ru_maxrss;
 }
 
-// Ten times the length adds 36 MB of samples: a render that kept them would show it.
+// Ten times the length adds 35 MB of samples: a render that kept them would show it.
 TEST(RenderMemory, PeakDoesNotGrowWithTheLength) {
     const long short_render = PeakKilobytes("20s");
     const long long_render = PeakKilobytes("200s");

@@ -8,6 +8,7 @@
 #include "host/render_outputs.h"
 #include "host/signal_check.h"
 #include "tools/commands.h"
+#include "tools/option_checks.h"
 #include "tools/patch_options.h"
 #include "tools/render_progress.h"
 
@@ -148,7 +149,8 @@ void AddRenderCommand(CLI::App& app, int& exit_code) {
                        "Sound file, one channel per recorded pin: .wav (32-bit float unless --bits), .flac, .aiff, "
                        ".w64, .au; - is stdout (AU)");
     render->add_option("--bits", options->bits, "Sample size of the sound file: 16, 24 or 32 (float)")
-        ->check(CLI::IsMember({16, 24, 32}));
+        ->type_name("16|24|32")
+        ->check(OneOfCheck({"16", "24", "32"}));
     render->add_option("--plot", options->plot, "PNG plot: one panel per recorded pin, volts over seconds");
     render->add_option("--plot-window", options->plot_window,
                        "Part of the render to plot, START:END (\"1s:1.5s\", \"200ms:\", \"0:4800\")");

@@ -117,10 +117,12 @@ run_tests() {
     timed "installs" install_missing
     timed "cross installs" install_cross
     timed "i686-windows build" build_windows
-    # The native suite also runs the DLLs under wine and checks their tables.
-    timed "native build" build build -DMODHOST_WINDOWS_BUILD="$(pwd)/build-i686-windows"
-    timed "native tests" ctest --test-dir build --output-on-failure -j "$JOBS"
     timed "i686-linux build" build_i686_linux
+    # The native suite also compares the other targets' output with its own, running the
+    # DLLs under wine, and checks the DLLs' tables.
+    timed "native build" build build -DMODHOST_WINDOWS_BUILD="$(pwd)/build-i686-windows" \
+        -DMODHOST_I686_LINUX_BUILD="$(pwd)/build-i686-linux"
+    timed "native tests" ctest --test-dir build --output-on-failure -j "$JOBS"
     timed "i686-linux tests" ctest --test-dir build-i686-linux --output-on-failure -j "$JOBS"
     timed "sanitizer build" build build-sanitize -DMODHOST_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -1,10 +1,15 @@
 // Reading patch files: modules, values, connections, automation and recorded pins.
 #include "host/patch_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -89,6 +94,8 @@ public:
         LoadedPatch loaded;
         loaded.patch = std::make_unique<Patch>(static_cast<float>(m_rate), m_block_size);
         loaded.length = m_length;
+        if (root.contains("comment") && root["comment"].is_string()) loaded.comment = root["comment"];
+        m_loaded = &loaded;
         m_patch = loaded.patch.get();
         ReadModules(Require(root, "modules", "the top level"));
         ApplySets();
@@ -349,6 +356,7 @@ private:
                 const int64_t end = Time(span[1], where + ".ramp[1]");
                 CheckInside(start, span[0], m_length, where + ".ramp[0]");
                 CheckInside(end, span[1], m_length + 1, where + ".ramp[1]");
+                m_loaded->change_times.insert(m_loaded->change_times.end(), {start, end});
                 std::optional<float> from;
                 if (entry.contains("from"))
                     from = At(where + ".from", [&] { return Sample(description, entry["from"]); });
@@ -359,6 +367,7 @@ private:
                 const Json& at = Require(entry, "at", where);
                 const int64_t time = Time(at, where + ".at");
                 CheckInside(time, at, m_length, where + ".at");
+                m_loaded->change_times.push_back(time);
                 const Json& value = Require(entry, "value", where);
                 At(where + ".value", [&] {
                     if (description.datatype == DT_ENUM)
@@ -383,6 +392,7 @@ private:
     fs::path m_base_dir;
     const PatchOverrides& m_overrides;
     Patch* m_patch = nullptr;
+    LoadedPatch* m_loaded = nullptr;
     double m_rate = kDefaultSampleRate;
     int32_t m_block_size = kDefaultBlockSize;
     int64_t m_length = 0;
@@ -407,12 +417,34 @@ LoadedPatch LoadPatchText(const std::string& text, const std::string& origin, co
 }
 
 LoadedPatch LoadPatchFile(const std::string& path, const PatchOverrides& overrides) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw PatchError(path + ": cannot read the patch file");
-    std::ostringstream text;
-    text << file.rdbuf();
+    // Not blocking on open, so a FIFO is refused like a device instead of waited for.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw PatchError(path + ": cannot read the patch file: " + std::strerror(errno));
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular || info.st_size > kMaxPatchFileSize) {
+        close(fd);
+        throw PatchError(path + (regular ? ": larger than a patch file may be (64 MB)" : ": not a regular file"));
+    }
+    std::string text;
+    text.reserve(static_cast<size_t>(info.st_size));
+    // Read to the end, not to the size seen: the file may have grown after the check.
+    char chunk[1 << 16];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            throw PatchError(path + ": cannot read the patch file: " + std::strerror(error));
+        }
+        text.append(chunk, static_cast<size_t>(n));
+        if (text.size() > static_cast<size_t>(kMaxPatchFileSize)) break;
+    }
+    close(fd);
+    if (text.size() > static_cast<size_t>(kMaxPatchFileSize))
+        throw PatchError(path + ": larger than a patch file may be (64 MB)");
     const fs::path base = fs::path(path).parent_path();
-    return LoadPatchText(text.str(), path, base.empty() ? "." : base.string(), overrides);
+    return LoadPatchText(text, path, base.empty() ? "." : base.string(), overrides);
 }
 
 }  // namespace modhost

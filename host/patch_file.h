@@ -24,13 +24,19 @@ struct LoadedPatch {
     std::unique_ptr<Patch> patch;
     int64_t length = 0;  // samples to render
     std::string origin;  // the file, as messages name it
+    std::string comment;                // the patch's top-level comment, if any
+    std::vector<int64_t> change_times;  // every automation time: sets, ramp starts and ends
 
     // Opens the patch; what only opening finds (a cycle, a connected input that is also
     // set or automated, overlapping changes) is a PatchError naming the file and the entry.
     void Open();
 };
 
-// Reads, checks and builds a patch (not yet opened). Every problem is a PatchError whose
+// Larger patch files are refused rather than read: no patch comes near this.
+constexpr int64_t kMaxPatchFileSize = 64 << 20;
+
+// Reads, checks and builds a patch (not yet opened). The path must name a regular file of
+// at most kMaxPatchFileSize bytes. Every problem is a PatchError whose
 // text starts with the file name and says where in the file it lies.
 LoadedPatch LoadPatchFile(const std::string& path, const PatchOverrides& overrides = {});
 

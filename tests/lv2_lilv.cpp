@@ -19,7 +19,6 @@
 #include "host/instance.h"
 #include "host/library.h"
 #include "host/render.h"
-#include "host/render_wav.h"
 #include "lv2/block_size.h"
 #include "lv2/plugin_uri.h"
 #include "lv2/port_layout.h"
@@ -255,17 +254,17 @@ TEST_P(Lv2Apply, RendersBitForBitWhatModhostRendersFromTheSameStatuses) {
     TempDir dir;
 
     // Inputs not named by the case hold the pin's default, as they do in the patch.
-    modhost::Recording input{kRate, {}};
+    std::vector<std::vector<float>> channels;
     for (const Port& port : module.ports) {
         if (port.kind != PortKind::kAudioIn) continue;
         const auto named = param.inputs.find(port.pin.name);
         std::vector<float> samples(kLength, static_cast<float>(port.pin.DefaultVolts().value_or(0.0) / 10.0));
         if (named != param.inputs.end())
             for (int64_t t = 0; t < kLength; ++t) samples[t] = named->second(t);
-        input.channels.push_back({port.pin.name, param.module, std::move(samples)});
+        channels.push_back(std::move(samples));
     }
     const std::string in_wav = (dir.Path() / "in.wav").string();
-    modhost::WriteWav(input, in_wav);
+    ASSERT_TRUE(render_test::WriteWav(in_wav, kRate, channels));
 
     std::vector<std::string> apply{LV2APPLY, "-i", in_wav, "-o", (dir.Path() / "lv2.wav").string()};
     for (const auto& [pin, choice] : param.choices) {
@@ -278,8 +277,6 @@ TEST_P(Lv2Apply, RendersBitForBitWhatModhostRendersFromTheSameStatuses) {
     const RunResult applied = RunLilv(dir, apply);
     ASSERT_EQ(applied.exit_code, 0) << applied.err;
 
-    std::vector<std::vector<float>> channels;
-    for (const modhost::Channel& channel : input.channels) channels.push_back(channel.samples);
     const std::string patch = dir.Write("patch.json", PatchFor(param, module, channels).dump()).string();
     const RunResult rendered = RunCommand(dir, {MODHOST_BINARY, "render", patch, "-o", (dir.Path() / "host.wav").string()});
     ASSERT_EQ(rendered.exit_code, 0) << rendered.err;

@@ -111,6 +111,7 @@ TEST(ModhostCommandLine, MistakesGiveOneLineAndExitCode2) {
         {{"check", "a.json", "b.json"}, "modhost check: b.json: not expected"},
         {{"render", "p.json", "-o", "x.wav", "--set"}, "modhost render: --set: needs a value"},
         {{"check", "p.json", "--seconds", "soon"}, "modhost check: --seconds: expected a number of seconds, not \"soon\""},
+        {{"render", "p.json", "--bits", "x"}, "modhost render: --bits: expected 16, 24 or 32, not \"x\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);

@@ -20,7 +20,14 @@ target_compile_definitions(patch_test PRIVATE PATCH_PROBE_PATH="$<TARGET_FILE:pa
 
 modhost_add_test(render_test
   tests/render_bad_input.cpp
+  tests/render_output_paths.cpp
   tests/render_outputs.cpp
+  tests/render_plot_envelope.cpp
+  tests/render_plot_script.cpp
+  tests/render_example_patches.cpp
+  tests/render_memory.cpp
+  tests/render_signals.cpp
+  tests/render_streams.cpp
   tests/render_warnings.cpp)
 add_dependencies(render_test patch_probe modhost)
 target_compile_definitions(render_test PRIVATE

@@ -1,6 +1,8 @@
 // Running `modhost` and other commands from tests: exit code, stderr and stdout of one run.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace render_test {
 
@@ -82,6 +86,25 @@ inline RunResult RunModhost(const TempDir& dir, std::vector<std::string> args, c
 inline RunResult RunRender(const TempDir& dir, std::vector<std::string> args, const std::string& env = "") {
     args.insert(args.begin(), "render");
     return RunModhost(dir, args, env);
+}
+
+// Starts `modhost render ARGS...` without waiting for it; its output goes to the folder's
+// stdout.txt and stderr.txt. Returns the process id, or -1.
+inline pid_t StartRender(const TempDir& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> words{MODHOST_BINARY, "render"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string out = (dir.Path() / "stdout.txt").string(), err = (dir.Path() / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
 }
 
 }  // namespace render_test

@@ -1,29 +1,30 @@
-# The fixed patches rendered by the small C host: here with this build's libraries, and
-# (given a Windows build) with the DLLs under wine, each compared with modhost bit for bit.
+# The fixed patches rendered by the small C host of every target given, each compared with
+# this build's modhost bit for bit: this build's own, an i686 Linux build's, and the Windows
+# build's under wine (whose DLL tables are checked too). project.sh passes both builds.
 set(TARGET_PATCHES_DIR ${CMAKE_CURRENT_SOURCE_DIR}/targets/patches)
+set(MODHOST_I686_LINUX_BUILD "" CACHE PATH "An i686-linux build whose C host and libraries are compared")
+set(MODHOST_WINDOWS_BUILD "" CACHE PATH "A Windows build whose DLLs are checked and run under wine")
 
 add_library(plan_lowering STATIC ${CMAKE_CURRENT_SOURCE_DIR}/plan_lowering.cpp)
 target_link_libraries(plan_lowering PUBLIC modhost_lib)
 
-function(target_render_test name source)
-  modhost_add_test(${name} ${source} ${ARGN})
-  target_link_libraries(${name} PRIVATE plan_lowering)
-  add_dependencies(${name} modhost c_host)
-  target_compile_definitions(${name} PRIVATE
-    TARGET_PATCHES_DIR="${TARGET_PATCHES_DIR}"
-    MODULE_DIR="${MODULE_OUTPUT_DIR}"
-    MODHOST_BINARY="$<TARGET_FILE:modhost>"
-    C_HOST_BINARY="$<TARGET_FILE:c_host>")
-endfunction()
+set(target_render_definitions
+  TARGET_PATCHES_DIR="${TARGET_PATCHES_DIR}"
+  MODULE_DIR="${MODULE_OUTPUT_DIR}"
+  MODHOST_BINARY="$<TARGET_FILE:modhost>"
+  C_HOST_BINARY="$<TARGET_FILE:c_host>")
+set(target_render_properties)
+if(MODHOST_I686_LINUX_BUILD)
+  list(APPEND target_render_definitions I686_LINUX_BUILD="${MODHOST_I686_LINUX_BUILD}")
+endif()
 
-target_render_test(c_host_render_test tests/c_host_render.cpp)
-
-# The Windows build to check, from `cmake --preset i686-windows` (project.sh passes it).
-set(MODHOST_WINDOWS_BUILD "" CACHE PATH "A Windows build whose DLLs are checked and run under wine")
 if(MODHOST_WINDOWS_BUILD)
   find_program(WINE_PROGRAM wine REQUIRED)
   find_program(MINGW_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
   set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  list(APPEND target_render_definitions
+    WINDOWS_BUILD="${MODHOST_WINDOWS_BUILD}" WINE_PROGRAM="${WINE_PROGRAM}" WINE_PREFIX="${WINE_PREFIX}")
+  list(APPEND target_render_properties FIXTURES_REQUIRED wine)
 
   # One wineserver for the whole run: started before the first wine test, stopped after the last.
   foreach(step start stop)
@@ -33,13 +34,6 @@ if(MODHOST_WINDOWS_BUILD)
   set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine)
   set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine)
 
-  target_render_test(wine_render_test tests/wine_render.cpp PROPERTIES FIXTURES_REQUIRED wine)
-  target_compile_definitions(wine_render_test PRIVATE
-    WINE_PROGRAM="${WINE_PROGRAM}"
-    WINE_PREFIX="${WINE_PREFIX}"
-    WINDOWS_C_HOST="${MODHOST_WINDOWS_BUILD}/c_host.exe"
-    WINDOWS_MODULE_DIR="${MODHOST_WINDOWS_BUILD}/modules")
-
   get_property(windows_modules GLOBAL PROPERTY SE_MODULE_LIBRARIES)
   foreach(module ${windows_modules})
     add_test(NAME windows_dll_tables_${module}
@@ -47,6 +41,11 @@ if(MODHOST_WINDOWS_BUILD)
               -P ${CMAKE_CURRENT_SOURCE_DIR}/targets/check_dll_tables.cmake)
   endforeach()
 endif()
+
+modhost_add_test(target_render_test tests/target_render.cpp PROPERTIES ${target_render_properties})
+target_link_libraries(target_render_test PRIVATE plan_lowering)
+add_dependencies(target_render_test modhost c_host)
+target_compile_definitions(target_render_test PRIVATE ${target_render_definitions})
 
 # A stdcall default must not reach the interface: the framework's entries and the header's
 # function types compiled under -mrtd (the framework sources and a check of every type).

@@ -1,29 +1,9 @@
 // PATCH, --set, --seconds, --rate and --block, with messages of their own for bad numbers.
 #include "tools/patch_options.h"
 
-#include <charconv>
-#include <cmath>
+#include "tools/option_checks.h"
 
 namespace modhost::tool {
-
-namespace {
-
-// The parser's own checks word their ranges in 300 digits; these say what was expected.
-CLI::Validator Number(const std::string& expected, bool whole) {
-    return CLI::Validator(
-        [expected, whole](std::string& text) -> std::string {
-            double number = 0.0;
-            const char* end = text.data() + text.size();
-            const auto [stop, error] = std::from_chars(text.data(), end, number);
-            const bool fits = !whole || (std::floor(number) == number && std::fabs(number) < 2147483648.0);
-            if (text.empty() || error != std::errc() || stop != end || !std::isfinite(number) || !fits)
-                return "expected " + expected + ", not \"" + text + "\"";
-            return "";
-        },
-        "");
-}
-
-}  // namespace
 
 PatchOverrides PatchOptions::Overrides() const {
     PatchOverrides overrides;
@@ -42,13 +22,13 @@ void AddPatchOptions(CLI::App& command, PatchOptions& options) {
         ->allow_extra_args(false);
     command.add_option("--seconds", options.seconds, "Render length in seconds (overrides the patch)")
         ->type_name("SECONDS")
-        ->check(Number("a number of seconds", false));
+        ->check(NumberCheck("a number of seconds", false));
     command.add_option("--rate", options.rate, "Sample rate in Hz (overrides the patch)")
         ->type_name("HZ")
-        ->check(Number("a number of Hz", false));
+        ->check(NumberCheck("a number of Hz", false));
     command.add_option("--block", options.block, "Block size in samples (overrides the patch)")
         ->type_name("SAMPLES")
-        ->check(Number("a whole number of samples", true));
+        ->check(NumberCheck("a whole number of samples", true));
 }
 
 }  // namespace modhost::tool

@@ -1,20 +1,16 @@
-// modhost render: a patch file rendered to a WAV file, and on request a plot and a CSV file.
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
+// modhost render: a patch file rendered to a sound file, a plot and a CSV file, as asked.
 #include <iostream>
 #include <memory>
 
 #include "host/patch_file.h"
 #include "host/render.h"
-#include "host/render_csv.h"
-#include "host/render_file.h"
-#include "host/render_plot.h"
-#include "host/render_wav.h"
+#include "host/render_cleanup.h"
+#include "host/render_outputs.h"
 #include "host/signal_check.h"
 #include "tools/commands.h"
+#include "tools/option_checks.h"
 #include "tools/patch_options.h"
+#include "tools/render_progress.h"
 
 namespace modhost::tool {
 
@@ -22,45 +18,14 @@ namespace {
 
 struct RenderOptions {
     PatchOptions input;
-    std::string wav;
+    std::string sound;
     std::string plot;
     std::string plot_window;
     std::string csv;
-};
-
-// A bar on stderr, drawn only on a terminal and only once a render looks like it will take
-// more than about a second, so short renders and redirected runs stay quiet.
-class ProgressBar {
-public:
-    ProgressBar() : m_enabled(isatty(STDERR_FILENO) != 0), m_start(Clock::now()), m_last(m_start) {}
-
-    void Update(int64_t done, int64_t total) {
-        if (!m_enabled) return;
-        const auto now = Clock::now();
-        const double elapsed = Seconds(now - m_start);
-        if (done < total && Seconds(now - m_last) < 0.1) return;
-        const double projected = done > 0 ? elapsed * static_cast<double>(total) / static_cast<double>(done) : 0.0;
-        if (!m_shown && (elapsed < 0.25 || projected < 1.0) && elapsed < 1.0) return;
-        m_shown = true;
-        m_last = now;
-        constexpr int kWidth = 40;
-        const int filled = static_cast<int>(kWidth * done / total);
-        std::fprintf(stderr, "\rrendering [%s%s] %3d%%", std::string(filled, '#').c_str(),
-                     std::string(kWidth - filled, '.').c_str(), static_cast<int>(100 * done / total));
-        std::fflush(stderr);
-    }
-
-    ~ProgressBar() {
-        if (m_shown) std::fputc('\n', stderr);
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-    bool m_enabled;
-    bool m_shown = false;
-    Clock::time_point m_start;
-    Clock::time_point m_last;
+    int bits = 0;
+    bool quiet = false;
+    bool spectrogram = false;
+    bool null_output = false;
 };
 
 // "START:END" in patch time syntax, either side may be left out.
@@ -80,78 +45,120 @@ std::pair<int64_t, int64_t> ParseWindow(const std::string& text, double rate, in
     }
 }
 
-void PrintSummary(const std::string& path, const Recording& recording) {
-    std::cout << path << ": " << recording.Length() << " samples at " << recording.sample_rate << " Hz;";
-    for (size_t c = 0; c < recording.channels.size(); ++c)
-        std::cout << (c == 0 ? " " : ", ") << c + 1 << " " << recording.channels[c].label;
-    std::cout << "\n";
+// "out.wav: 48000 samples at 48000 Hz; 1 lfo.Mod.Out, 2 delay.Out"; a plot counts its window.
+void PrintSummary(std::ostream& out, const OutputResult& result, const RenderSubject& subject, int64_t length,
+                  std::pair<int64_t, int64_t> window) {
+    const double rate = subject.sample_rate;
+    out << result.path << ": ";
+    if (result.plot)
+        out << window.second - window.first << " samples (" << window.first / rate << "s to " << window.second / rate
+            << "s)";
+    else
+        out << length << " samples";
+    out << " at " << rate << " Hz;";
+    for (size_t c = 0; c < subject.channels.size(); ++c)
+        out << (c == 0 ? " " : ", ") << c + 1 << " " << subject.channels[c].label;
+    out << "\n";
 }
 
-// A render that only produced silence or non-finite samples still succeeds, but says so.
-void WarnOfSignals(const std::string& patch, const Recording& recording) {
-    std::vector<std::string> labels;
-    for (const Channel& channel : recording.channels) labels.push_back(channel.label);
-    SignalCheck check(labels);
-    for (size_t c = 0; c < recording.channels.size(); ++c)
-        check.Add(static_cast<int>(c), recording.channels[c].samples.data(),
-                  static_cast<int64_t>(recording.channels[c].samples.size()));
-    const std::string warning = check.Warning();
-    if (!warning.empty()) std::cerr << "modhost render: " << patch << ": warning: " << warning << "\n";
-}
+// Watches the recorded channels for silence and non-finite samples as they are rendered.
+class SignalCheckSink : public RenderSink {
+public:
+    explicit SignalCheckSink(const std::vector<ChannelInfo>& channels) : m_check(Labels(channels)) {}
+    void Write(std::span<const float* const> channels, int32_t count) override {
+        for (size_t c = 0; c < channels.size(); ++c) m_check.Add(static_cast<int>(c), channels[c], count);
+    }
+    std::string Warning() const { return m_check.Warning(); }
+
+private:
+    static std::vector<std::string> Labels(const std::vector<ChannelInfo>& channels) {
+        std::vector<std::string> labels;
+        for (const ChannelInfo& channel : channels) labels.push_back(channel.label);
+        return labels;
+    }
+    SignalCheck m_check;
+};
 
 int RunRender(const RenderOptions& options) {
-    if (options.wav.empty() && options.plot.empty() && options.csv.empty())
-        return Fail("render", "-o: nothing to write; give -o OUT.wav, --plot OUT.png or --csv OUT.csv",
+    const bool writes = !options.sound.empty() || !options.plot.empty() || !options.csv.empty();
+    if (!writes && !options.null_output)
+        return Fail("render", "-o: nothing to write; give -o OUT.wav, --plot OUT.png, --csv OUT.csv or --null",
                     kExitBadInput);
+    if (writes && options.null_output)
+        return Fail("render", "--null: writes nothing, so it takes no -o, --plot or --csv", kExitBadInput);
+    InstallSignalCleanup();
     LoadedPatch loaded;
-    std::vector<std::unique_ptr<PendingFile>> outputs;  // wav, plot, csv, each if asked for
+    RenderSubject subject;
+    std::unique_ptr<RenderOutputs> outputs;
     std::pair<int64_t, int64_t> window;
     try {
         loaded = LoadPatchFile(options.input.patch, options.input.Overrides());
         window = {0, loaded.length};
         if (!options.plot_window.empty())
             window = ParseWindow(options.plot_window, loaded.patch->SampleRate(), loaded.length);
-        for (const std::string* path : {&options.wav, &options.plot, &options.csv})
-            outputs.push_back(path->empty() ? nullptr : std::make_unique<PendingFile>(*path));
+        subject = {options.input.patch, loaded.comment, loaded.change_times, DescribeChannels(*loaded.patch),
+                   loaded.patch->SampleRate(), loaded.patch->BlockSize()};
+        const OutputRequest request{options.sound, options.plot,  options.csv, options.bits, options.spectrogram,
+                                    window.first,  window.second};
+        outputs = std::make_unique<RenderOutputs>(request, subject);
         loaded.Open();
     } catch (const PatchError& error) {
         return Fail("render", error.what(), kExitBadInput);
     } catch (const LoadError& error) {
         return Fail("render", error.what(), kExitBadInput);
+    } catch (const RenderError& error) {
+        return Fail("render", error.what(), kExitFailure);
     }
 
+    std::vector<OutputResult> results;
+    std::string warning;
     try {
-        Recording recording;
-        {
-            ProgressBar bar;
-            recording = Render(*loaded.patch, loaded.length,
-                               [&bar](int64_t done, int64_t total) { bar.Update(done, total); });
-        }
-        if (outputs[0]) WriteWav(recording, outputs[0]->TemporaryPath());
-        if (outputs[1]) WritePlot(recording, outputs[1]->TemporaryPath(), window.first, window.second);
-        if (outputs[2]) WriteCsv(recording, outputs[2]->TemporaryPath());
-        for (const auto& output : outputs)
-            if (output) output->Commit();
-        for (const auto& output : outputs)
-            if (output) PrintSummary(output->Path(), recording);
-        WarnOfSignals(options.input.patch, recording);
+        ProgressBar bar(!options.quiet);
+        std::vector<RenderSink*> sinks = outputs->Sinks();
+        SignalCheckSink check(subject.channels);
+        sinks.push_back(&check);
+        Render(*loaded.patch, loaded.length, sinks, [&bar](int64_t done, int64_t total) { bar.Update(done, total); });
+        results = outputs->Finish([&bar](const char* phase) { bar.Phase(phase); });
+        warning = check.Warning();
     } catch (const std::exception& error) {
         return Fail("render", error.what(), kExitFailure);
     }
-    return 0;
+    // With an output on stdout the summary must not land in it.
+    std::ostream& summary = outputs->WritesToStdout() ? std::cerr : std::cout;
+    int exit_code = 0;
+    for (const OutputResult& result : results) {
+        if (!result.error.empty()) {
+            exit_code = Fail("render", result.path + ": not written: " + result.error, kExitFailure);
+        } else if (!options.quiet) {
+            PrintSummary(summary, result, subject, loaded.length, window);
+        }
+    }
+    if (options.null_output && !options.quiet)
+        PrintSummary(summary, OutputResult{"--null", false, ""}, subject, loaded.length, window);
+    if (!warning.empty()) Fail("render", options.input.patch + ": warning: " + warning, 0);
+    return exit_code;
 }
 
 }  // namespace
 
 void AddRenderCommand(CLI::App& app, int& exit_code) {
     auto options = std::make_shared<RenderOptions>();
-    CLI::App* render = app.add_subcommand("render", "Render a patch file to a WAV file, a plot and a CSV file");
+    CLI::App* render = app.add_subcommand("render", "Render a patch file to a sound file, a plot and a CSV file");
     AddPatchOptions(*render, options->input);
-    render->add_option("-o,--output", options->wav, "WAV file: 32-bit float, one channel per recorded pin");
+    render->add_option("-o,--output", options->sound,
+                       "Sound file, one channel per recorded pin: .wav (32-bit float unless --bits), .flac, .aiff, "
+                       ".w64, .au; - is stdout (AU)");
+    render->add_option("--bits", options->bits, "Sample size of the sound file: 16, 24 or 32 (float)")
+        ->type_name("16|24|32")
+        ->check(OneOfCheck({"16", "24", "32"}));
     render->add_option("--plot", options->plot, "PNG plot: one panel per recorded pin, volts over seconds");
     render->add_option("--plot-window", options->plot_window,
                        "Part of the render to plot, START:END (\"1s:1.5s\", \"200ms:\", \"0:4800\")");
+    render->add_flag("--spectrogram", options->spectrogram,
+                     "Add a spectrogram panel under each pin too fast for the plot to draw");
     render->add_option("--csv", options->csv, "CSV file: time in seconds, then raw samples per recorded pin");
+    render->add_flag("--null", options->null_output, "Render the whole patch and write nothing (for timing)");
+    render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     render->callback([options, &exit_code] { exit_code = RunRender(*options); });
 }
 

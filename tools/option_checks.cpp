@@ -1,0 +1,43 @@
+// Option checks that say what was expected and quote what was given.
+#include "tools/option_checks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace modhost::tool {
+
+namespace {
+
+std::string NotText(const std::string& expected, const std::string& text) {
+    return "expected " + expected + ", not \"" + text + "\"";
+}
+
+}  // namespace
+
+CLI::Validator NumberCheck(const std::string& expected, bool whole) {
+    return CLI::Validator(
+        [expected, whole](std::string& text) -> std::string {
+            double number = 0.0;
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, number);
+            const bool fits = !whole || (std::floor(number) == number && std::fabs(number) < 2147483648.0);
+            if (text.empty() || error != std::errc() || stop != end || !std::isfinite(number) || !fits)
+                return NotText(expected, text);
+            return "";
+        },
+        "");
+}
+
+CLI::Validator OneOfCheck(const std::vector<std::string>& words) {
+    std::string expected;
+    for (size_t i = 0; i < words.size(); ++i)
+        expected += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return CLI::Validator(
+        [words, expected](std::string& text) -> std::string {
+            return std::find(words.begin(), words.end(), text) != words.end() ? "" : NotText(expected, text);
+        },
+        "");
+}
+
+}  // namespace modhost::tool

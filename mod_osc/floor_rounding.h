@@ -35,8 +35,9 @@ inline Floored LoopFloor(double x) {
 // Compilers treat arithmetic as independent of the rounding mode and may move it across
 // the switch. The switches are therefore memory barriers, which keeps every load of an
 // input sample inside; a value computed before the switch passes through Inside() before
-// the loop uses it, and each result passes through Done() inside, so that no computation
-// drifts out past the restoring switch.
+// the loop uses it, and each result passes through Done() inside (a chunk of results
+// written to memory through Stored()), so that no computation drifts out past the
+// restoring switch.
 class FloorRounding {
 public:
     FloorRounding() : m_saved(Read()) { EnterRoundingDown(m_saved); }
@@ -59,6 +60,9 @@ public:
         asm volatile("" : : MOD_OSC_FP_OPERAND(v));
         return v;
     }
+    // Whatever was written through `p` (a chunk of output), written by now, even where the
+    // compiler can see that nothing else reads it.
+    static void Stored(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
 private:
 #if defined(__SSE2__)
@@ -103,6 +107,7 @@ struct HostRounding {
     static T Inside(T v) { return v; }
     template <class T>
     static T Done(T v) { return v; }
+    static void Stored(const void*) {}
 };
 
 // Shapes whose formula needs the host's rounding mode say so with kKeepsHostRounding; all

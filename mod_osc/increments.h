@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "mod_osc/passes.h"
 #include "mod_osc/tables.h"
 
 namespace mod_osc {
@@ -14,7 +15,7 @@ struct LinearIncrement {
     double scale;
     // steps[i]: the increment after sample first + i, in units of `units` per cycle.
     template <class Rounding>
-    void Fill(int32_t first, int32_t n, double units, double* steps) const {
+    MOD_OSC_PASS void Fill(int32_t first, int32_t n, double units, double* steps) const {
         const float* p = pitch + first;
         for (int32_t i = 0; i < n; ++i) steps[i] = p[i] * scale * units;
     }
@@ -26,9 +27,8 @@ struct OctaveIncrement {
     const float* pitch;
     const PitchTables* tables;
     template <class Rounding>
-    void Fill(int32_t first, int32_t n, double units, double* steps) const {
-        const float* p = pitch + first;
-        for (int32_t i = 0; i < n; ++i) steps[i] = OctaveIncrementFloor<Rounding>(*tables, p[i]) * units;
+    MOD_OSC_PASS void Fill(int32_t first, int32_t n, double units, double* steps) const {
+        OctaveStepsFloor<Rounding>(*tables, pitch + first, n, units, steps);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "mod_osc/description.h"
 #include "mod_osc/increments.h"
+#include "mod_osc/passes.h"
 #include "mod_osc/phase_input.h"
 #include "mod_osc/random.h"
 #include "mod_osc/render_loop.h"
@@ -35,6 +36,7 @@ SineTable g_sine_table;
 PitchTables g_pitch_tables;
 uint32_t g_rnd_seed = kSeedAtOpen;
 uint32_t g_rnd2_seed = kSeedAtOpen;
+InstructionSet g_instruction_set = kBaseline;  // whose copy of the sample loops runs
 
 enum PinIndex : int32_t {
     kPitchPin,
@@ -130,11 +132,11 @@ private:
     void ProcessOff(int32_t buffer_offset, int32_t sample_count);
     void ProcessHold(int32_t buffer_offset, int32_t sample_count);
 
-    template <class Increment, class Shape, class Phase>
+    template <InstructionSet kSet, class Increment, class Shape, class Phase>
     void RunShape(const Increment& increment, int32_t buffer_offset, int32_t sample_count);
-    template <class Increment, class Phase, class... Shapes>
+    template <InstructionSet kSet, class Increment, class Phase, class... Shapes>
     static constexpr std::array<ShapeLoop<Increment>, sizeof...(Shapes)> LoopsFor(ShapeList<Shapes...>) {
-        return {&Module::RunShape<Increment, Shapes, Phase>...};
+        return {&Module::RunShape<kSet, Increment, Shapes, Phase>...};
     }
     template <class Increment>
     Increment MakeIncrement(int32_t buffer_offset) const;
@@ -228,6 +230,7 @@ void Module::Open() {
     // state as it finds it and restores exactly that, so a host that changes its own
     // rounding after Open gets it back unchanged.
     m_block_size = BlockSize();
+    g_instruction_set = DetectInstructionSet();
     SetUpRate(SampleRate());
     ResetState();
     // The increment follows the new rate at once, not at the next Pitch notification.
@@ -280,17 +283,24 @@ Increment Module::MakeIncrement(int32_t buffer_offset) const {
 
 template <class Increment>
 void Module::Render(int32_t buffer_offset, int32_t sample_count) {
-    static constexpr auto kStaticLoops = LoopsFor<Increment, StaticPhase>(Waveforms{});
-    static constexpr auto kStreamingLoops = LoopsFor<Increment, StreamingPhase>(Waveforms{});
+    using Loops = std::array<ShapeLoop<Increment>, kWaveformLast>;
+    // By instruction set, then static or streaming Phase.
+    static constexpr Loops kLoops[][2] = {
+        {LoopsFor<kBaseline, Increment, StaticPhase>(Waveforms{}),
+         LoopsFor<kBaseline, Increment, StreamingPhase>(Waveforms{})},
+#if MOD_OSC_AVX2_LOOPS
+        {LoopsFor<kAvx2, Increment, StaticPhase>(Waveforms{}), LoopsFor<kAvx2, Increment, StreamingPhase>(Waveforms{})},
+#endif
+    };
     if (sample_count < 1) return;
-    const auto& loops = m_phase_streaming != 0 ? kStreamingLoops : kStaticLoops;
+    const Loops& loops = kLoops[g_instruction_set][m_phase_streaming != 0 ? 1 : 0];
     const Increment increment = MakeIncrement<Increment>(buffer_offset);
     const int16_t waveform = m_waveform;
     if (waveform <= kWaveformOff || waveform > kWaveformLast) return;
     (this->*loops[waveform - 1])(increment, buffer_offset, sample_count);
 }
 
-template <class Increment, class Shape, class Phase>
+template <InstructionSet kSet, class Increment, class Shape, class Phase>
 void Module::RunShape(const Increment& increment, int32_t buffer_offset, int32_t sample_count) {
     Phase phase{};
     if constexpr (std::is_same_v<Phase, StreamingPhase>) {
@@ -309,6 +319,12 @@ void Module::RunShape(const Increment& increment, int32_t buffer_offset, int32_t
     context.rnd_seed = &g_rnd_seed;
     context.rnd2_seed = &g_rnd2_seed;
     Shape shape(context);
+#if MOD_OSC_AVX2_LOOPS
+    if constexpr (kSet == kAvx2) {
+        m_phase = RenderLoopAvx2(increment, shape, phase, m_mod_out + buffer_offset, sample_count, m_phase);
+        return;
+    }
+#endif
     m_phase = RenderLoop(increment, shape, phase, m_mod_out + buffer_offset, sample_count, m_phase);
 }
 

@@ -7,7 +7,9 @@
 #include <type_traits>
 
 #include "mod_osc/floor_rounding.h"
+#include "mod_osc/increments.h"
 #include "mod_osc/numeric.h"
+#include "mod_osc/passes.h"
 
 namespace mod_osc {
 
@@ -28,13 +30,9 @@ inline WrappedPhase Wrap(double phi) {
     return {f.fraction, f.integer};
 }
 
-// Samples per pass: the scratch of one chunk stays in the first cache level, and the
-// phase chain of one chunk overlaps the shape of the one before in the processor.
-inline constexpr int32_t kChunkSamples = 64;
-
 // The phase chain: each sample's working phase, then that sample's step, one rounded add
 // per sample in time order.
-inline double ChainPositions(double w, const double* steps, int32_t n, double* positions) {
+MOD_OSC_PASS double ChainPositions(double w, const double* steps, int32_t n, double* positions) {
     for (int32_t i = 0; i < n; ++i) {
         positions[i] = w;
         w += steps[i];
@@ -42,7 +40,7 @@ inline double ChainPositions(double w, const double* steps, int32_t n, double* p
     return w;
 }
 
-inline double ChainPositions(double w, double step, int32_t n, double* positions) {
+MOD_OSC_PASS double ChainPositions(double w, double step, int32_t n, double* positions) {
     for (int32_t i = 0; i < n; ++i) {
         positions[i] = w;
         w += step;
@@ -58,16 +56,16 @@ inline double ChainPositions(double w, double step, int32_t n, double* positions
 // the steps, a pure function of the Pitch samples; the phase chain, the one sequential
 // part; and the shape at every working phase.
 template <class Increment, class Shape, class Phase>
-double RenderLoop(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
-                  int32_t count, double phase) {
+MOD_OSC_PASS double RenderPasses(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
+                                 int32_t count, double phase) {
     using Rounding = std::conditional_t<KeepsHostRounding<Shape>, HostRounding, FloorRounding>;
     [[maybe_unused]] const Rounding rounding;
     constexpr double kUnits = Shape::kUnits;
     const double fold = shape.Fold(phase_in);
     double w = Rounding::Inside((phase + fold) * kUnits);
-    double positions[kChunkSamples];
-    for (int32_t first = 0; first < count; first += kChunkSamples) {
-        const int32_t n = std::min(kChunkSamples, count - first);
+    // Whole chunks see a fixed count, so that their passes compile to straight vector code.
+    const auto chunk = [&](int32_t first, int32_t n) MOD_OSC_INLINE_LAMBDA {
+        double positions[kChunkSamples];
         if constexpr (std::is_same_v<Increment, BlockIncrement>) {
             w = ChainPositions(w, Rounding::Inside(increment.increment) * kUnits, n, positions);
         } else {
@@ -76,10 +74,30 @@ double RenderLoop(const Increment& increment, Shape& shape, const Phase& phase_i
             w = ChainPositions(w, steps, n, positions);
         }
         shape.Render(positions, phase_in, first, n, out + first);
-    }
+        Rounding::Stored(out + first);
+    };
+    int32_t first = 0;
+    for (; first + kChunkSamples <= count; first += kChunkSamples) chunk(first, kChunkSamples);
+    if (first < count) chunk(first, count - first);
     const WrappedPhase wrapped = Wrap(Rounding::Inside(w) / kUnits - fold);
     shape.Finish(wrapped.cycles);
     return wrapped.fraction;
 }
+
+// The loop in baseline instructions, on every target.
+template <class Increment, class Shape, class Phase>
+double RenderLoop(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
+                  int32_t count, double phase) {
+    return RenderPasses(increment, shape, phase_in, out, count, phase);
+}
+
+#if MOD_OSC_AVX2_LOOPS
+// The same loop in AVX2 instructions, for processors that have them.
+template <class Increment, class Shape, class Phase>
+MOD_OSC_AVX2 double RenderLoopAvx2(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
+                                   int32_t count, double phase) {
+    return RenderPasses(increment, shape, phase_in, out, count, phase);
+}
+#endif
 
 }  // namespace mod_osc

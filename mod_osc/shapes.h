@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "mod_osc/floor_rounding.h"
+#include "mod_osc/passes.h"
 #include "mod_osc/numeric.h"
 #include "mod_osc/phase_input.h"
 #include "mod_osc/shape_context.h"
@@ -28,12 +29,24 @@ struct Offset : Formula, Stateless {
     double Fold(const StreamingPhase&) const { return Formula::kBias; }
 
     // out[i]: the shape at working position w[i] and Phase sample first + i.
-    void Render(const double* w, const StaticPhase&, int32_t, int32_t n, float* out) const {
-        for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(Formula::At(w[i]));
+    MOD_OSC_PASS void Render(const double* w, const StaticPhase&, int32_t, int32_t n, float* out) const {
+        Write(w, n, out);
     }
-    void Render(const double* w, const StreamingPhase& phase, int32_t first, int32_t n, float* out) const {
+    MOD_OSC_PASS void Render(const double* w, const StreamingPhase& phase, int32_t first, int32_t n, float* out) const {
         const float* p = phase.samples + first;
-        for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(Formula::At(w[i] + kUnits * HeldPhase(p[i])));
+        double x[kChunkSamples];
+        for (int32_t i = 0; i < n; ++i) x[i] = w[i] + kUnits * HeldPhase(p[i]);
+        Write(x, n, out);
+    }
+
+private:
+    // A formula that reads a table writes a chunk in passes of its own.
+    MOD_OSC_PASS void Write(const double* x, int32_t n, float* out) const {
+        if constexpr (requires { &Formula::WriteChunk; }) {
+            Formula::WriteChunk(x, n, out);
+        } else {
+            for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(Formula::At(x[i]));
+        }
     }
 };
 
@@ -50,6 +63,7 @@ struct SineFormula {
     static constexpr double kBias = 0.0;
     explicit SineFormula(const ShapeContext& context) : table(context.sine) {}
     double At(double position) const { return SineAt(*table, position); }
+    MOD_OSC_PASS void WriteChunk(const double* x, int32_t n, float* out) const { SineChunk(*table, x, n, out); }
     const SineTable* table;
 };
 
@@ -196,7 +210,7 @@ inline double PulseLevel(double phi, float p) {
 struct Pulse : Unshifted, Stateless {
     explicit Pulse(const ShapeContext&) {}
     template <class Phase>
-    void Render(const double* phi, const Phase& phase, int32_t first, int32_t n, float* out) const {
+    MOD_OSC_PASS void Render(const double* phi, const Phase& phase, int32_t first, int32_t n, float* out) const {
         for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(PulseLevel(phi[i], phase.At(first + i)));
     }
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "mod_osc/floor_rounding.h"
+#include "mod_osc/passes.h"
 #include "mod_osc/numeric.h"
 #include "mod_osc/random.h"
 #include "mod_osc/shape_context.h"
@@ -20,9 +21,13 @@ public:
     CycleDraws(int32_t* stored_cycle, uint32_t* seed)
         : m_stored_cycle(stored_cycle), m_cycle(*stored_cycle), m_seed_store(seed), m_seed(*seed) {}
 
+    // The cycle index of each working phase of a chunk, a vector at a time.
+    MOD_OSC_PASS static void Cycles(const double* phi, int32_t n, int32_t* cycles) {
+        for (int32_t i = 0; i < n; ++i) cycles[i] = static_cast<int32_t>(LoopFloor(phi[i]).integer);
+    }
+
     // True at the first sample of a cycle other than the last one seen.
-    bool Entered(double phi) {
-        const int32_t cycle = static_cast<int32_t>(LoopFloor(phi).integer);
+    bool Entered(int32_t cycle) {
         const bool changed = cycle != m_cycle;
         m_cycle = cycle;
         return changed;
@@ -50,9 +55,11 @@ public:
           m_held(*context.rnd_value) {}
 
     template <class Phase>
-    void Render(const double* phi, const Phase&, int32_t, int32_t n, float* out) {
+    MOD_OSC_PASS void Render(const double* phi, const Phase&, int32_t, int32_t n, float* out) {
+        int32_t cycles[kChunkSamples];
+        CycleDraws::Cycles(phi, n, cycles);
         for (int32_t i = 0; i < n; ++i) {
-            if (m_draws.Entered(phi[i])) m_held = static_cast<float>(m_draws.Next());
+            if (m_draws.Entered(cycles[i])) m_held = static_cast<float>(m_draws.Next());
             out[i] = m_held;
         }
     }
@@ -85,10 +92,13 @@ public:
         return rate > 1.0 ? 1.0 : rate;
     }
 
+    // The glide is the one sequential part; the cycles come a vector at a time before it.
     template <class Phase>
-    void Render(const double* phi, const Phase&, int32_t, int32_t n, float* out) {
+    MOD_OSC_PASS void Render(const double* phi, const Phase&, int32_t, int32_t n, float* out) {
+        int32_t cycles[kChunkSamples];
+        CycleDraws::Cycles(phi, n, cycles);
         for (int32_t i = 0; i < n; ++i) {
-            if (m_draws.Entered(phi[i])) m_target = m_draws.Next();
+            if (m_draws.Entered(cycles[i])) m_target = m_draws.Next();
             m_level += (m_target - m_level) * m_rate;
             out[i] = static_cast<float>(m_level);
         }
@@ -125,11 +135,13 @@ public:
         return keep < 0.0 ? 0.0 : keep;
     }
 
+    // The smoother is the one sequential part; the pulse comes a vector at a time before it.
     template <class Phase>
-    void Render(const double* phi, const Phase& phase, int32_t first, int32_t n, float* out) {
+    MOD_OSC_PASS void Render(const double* phi, const Phase& phase, int32_t first, int32_t n, float* out) {
+        double targets[kChunkSamples];
+        for (int32_t i = 0; i < n; ++i) targets[i] = PulseLevel(phi[i], phase.At(first + i));
         for (int32_t i = 0; i < n; ++i) {
-            const double target = PulseLevel(phi[i], phase.At(first + i));
-            m_level = target + m_keep * (m_level - target);
+            m_level = targets[i] + m_keep * (m_level - targets[i]);
             out[i] = static_cast<float>(m_level);
         }
     }

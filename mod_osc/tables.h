@@ -6,6 +6,7 @@
 
 #include "mod_osc/floor_rounding.h"
 #include "mod_osc/numeric.h"
+#include "mod_osc/passes.h"
 
 namespace mod_osc {
 
@@ -38,10 +39,27 @@ void BuildPitchTables(PitchTables& tables, double oct_base);
 // Interpolated sine at a table position (512 per cycle, any real position): the low nine
 // bits of the integer part pick the point, so the position wraps by itself. Inside sample
 // loops only (under FloorRounding).
+inline int32_t SineIndex(const Floored& f) { return static_cast<int32_t>(f.integer) & (kSinePoints - 1); }
+inline double Interpolate(const TablePoint& point, double fraction) { return point.value + fraction * point.slope; }
+
 inline double SineAt(const SineTable& table, double position) {
     const Floored f = LoopFloor(position);
-    const TablePoint& point = table.point[f.integer & (kSinePoints - 1)];
-    return point.value + f.fraction * point.slope;
+    return Interpolate(table.point[SineIndex(f)], f.fraction);
+}
+
+// SineAt for x[0..n) (n up to a chunk), stored as floats: the split a vector at a time,
+// then the table points copied out by index, then the interpolation a vector at a time.
+MOD_OSC_PASS void SineChunk(const SineTable& table, const double* x, int32_t n, float* out) {
+    double fraction[kChunkSamples];
+    int32_t index[kChunkSamples];
+    TablePoint point[kChunkSamples];
+    for (int32_t i = 0; i < n; ++i) {
+        const Floored f = LoopFloor(x[i]);
+        fraction[i] = f.fraction;
+        index[i] = SineIndex(f);
+    }
+    for (int32_t i = 0; i < n; ++i) point[i] = table.point[index[i]];
+    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(Interpolate(point[i], fraction[i]));
 }
 
 namespace octave_rule {
@@ -58,16 +76,31 @@ inline double ClampedSteps(float v) {
     return low <= kHighestStep ? low : kHighestStep;
 }
 
-// x is clamped and n its integer step, also given as an integer; 31 V itself is reached
+// Where a clamped x lies: its offset from its step and the table entries of that step.
+struct Place {
+    double offset;
+    int32_t exp_index;
+    int32_t pow2_index;
+};
+
+// x is clamped and n its integer step, also given as an integer (a 32-bit one, which
+// holds every clamped step and keeps the arithmetic in vectors); 31 V itself is reached
 // as the end of the last step.
-inline double Increment(const PitchTables& tables, double x, double n, int64_t step) {
-    constexpr int64_t kLastStep = static_cast<int64_t>(kHighestStep) - 1;
+inline Place PlaceOf(double x, double n, int32_t step) {
+    constexpr int32_t kLastStep = static_cast<int32_t>(kHighestStep) - 1;
     const bool top = step > kLastStep;
     step = top ? kLastStep : step;
     n = top ? static_cast<double>(kLastStep) : n;
-    const TablePoint& point = tables.exp[step & (kExpPoints - 1)];
-    const float octave = tables.pow2[(step >> 8) - kPow2Lowest];
-    return ((x - n) * point.slope + point.value) * octave;
+    return {x - n, step & (kExpPoints - 1), (step >> 8) - kPow2Lowest};
+}
+
+inline double IncrementAt(const TablePoint& point, float octave, double offset) {
+    return (offset * point.slope + point.value) * octave;
+}
+
+inline double Increment(const PitchTables& tables, double x, double n, int64_t step) {
+    const Place place = PlaceOf(x, n, static_cast<int32_t>(step));
+    return IncrementAt(tables.exp[place.exp_index], tables.pow2[place.pow2_index], place.offset);
 }
 
 }  // namespace octave_rule
@@ -81,6 +114,31 @@ inline double OctaveIncrementFloor(const PitchTables& tables, float v) {
     const double x = octave_rule::ClampedSteps(v);
     const Floored n = Rounding::FloorOf(x);
     return octave_rule::Increment(tables, x, n.whole, n.integer);
+}
+
+// OctaveIncrementFloor times `units` for pitch[0..n) (n up to a chunk), in passes as
+// SineChunk: places, table entries copied out, arithmetic.
+template <class Rounding>
+MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch, int32_t n, double units,
+                                   double* steps) {
+    double offset[kChunkSamples];
+    int32_t exp_index[kChunkSamples];
+    int32_t pow2_index[kChunkSamples];
+    TablePoint point[kChunkSamples];
+    float octave[kChunkSamples];
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = octave_rule::ClampedSteps(pitch[i]);
+        const Floored f = Rounding::FloorOf(x);
+        const octave_rule::Place place = octave_rule::PlaceOf(x, f.whole, static_cast<int32_t>(f.integer));
+        offset[i] = place.offset;
+        exp_index[i] = place.exp_index;
+        pow2_index[i] = place.pow2_index;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        point[i] = tables.exp[exp_index[i]];
+        octave[i] = tables.pow2[pow2_index[i]];
+    }
+    for (int32_t i = 0; i < n; ++i) steps[i] = octave_rule::IncrementAt(point[i], octave[i], offset[i]) * units;
 }
 
 inline double OctaveIncrementNearest(const PitchTables& tables, float v) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The project's jobs on a fresh Debian machine: `demo` renders the demo patch, `test` runs
-# every test (a Release build, the 32-bit Linux and Windows builds, the sanitizer build),
-# `package` zips the Windows DLLs under dist/. Each installs what is missing (clang only
-# compiles the interface header for a 32-bit target, to check the record sizes).
+# every test (a Release build, the 32-bit Linux and Windows builds, the sanitizer build, a
+# minute of each fuzz target), `package` zips the Windows DLLs under dist/. Each installs
+# what is missing (clang only compiles the interface header for a 32-bit target, to check
+# the record sizes).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -91,11 +92,72 @@ package() {
     echo "Packaged: $(pwd)/$archive"
 }
 
+# Fuzzing: every libFuzzer target under fuzz/ built with clang under ASan and UBSan, and each
+# run for FUZZ_SECONDS (all at once) from its committed seed corpus; a finding fails the test.
+# New inputs and any crash input land in build-fuzz/fuzz-runs/, the committed corpus is only read.
+FUZZ_PACKAGES=(clang-22 libfuzzer-22-dev libclang-rt-22-dev)
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+
+run_fuzzers() {
+    install_packages "${FUZZ_PACKAGES[@]}"
+    CC=clang-22 CXX=clang++-22 build build-fuzz -DMODHOST_FUZZ=ON
+    local runs=build-fuzz/fuzz-runs
+    rm -rf "$runs"
+    mkdir -p "$runs"
+    local pids=() targets=() failed=0
+    for corpus in fuzz/corpus/*/; do
+        local target
+        target=$(basename "$corpus")
+        mkdir -p "$runs/$target"
+        build-fuzz/fuzz/fuzz_"$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+            -artifact_prefix="$runs/$target-" "$runs/$target" "$corpus" >"$runs/$target.log" 2>&1 &
+        pids+=($!)
+        targets+=("$target")
+    done
+    for i in "${!pids[@]}"; do
+        local target=${targets[$i]} result=ok
+        wait "${pids[$i]}" || result=FAILED
+        echo "fuzz_$target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$runs/$target.log" | tail -1), $result"
+        if [ "$result" = FAILED ]; then
+            tail -n 40 "$runs/$target.log"
+            failed=1
+        fi
+    done
+    return $failed
+}
+
 build() {  # build FOLDER [cmake options...]
     local folder=$1
     shift
     cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
     cmake --build "$folder" -j "$JOBS"
+}
+
+# Runs the validator's scenarios on every module library with each process and event call in
+# a nonblocking context: an allocation, a lock or a system call there fails the check it
+# happens in, with the sanitizer's summary. Other failures are the validate test's business.
+REALTIME_PACKAGES=(clang-22 libclang-rt-22-dev)
+
+realtime_check() {
+    install_packages "${REALTIME_PACKAGES[@]}"
+    CC=clang-22 CXX=clang++-22 cmake -S . -B build-realtime -DCMAKE_BUILD_TYPE=Release \
+        -DMODHOST_REALTIME_CHECK=ON >/dev/null
+    cmake --build build-realtime -j "$JOBS" --target modhost validate_probe_realtime
+    local table
+    table=$(./build-realtime/modhost validate --seed 1 build-realtime/modules/*.so || true)
+    if grep -q RealtimeSanitizer <<<"$table"; then
+        echo "Real-time check: a module allocates, locks or calls the system in a process or event call:" >&2
+        grep -B1 -A2 RealtimeSanitizer <<<"$table" >&2
+        return 1
+    fi
+    # A probe that allocates in its process routine on purpose shows the sanitizer is watching.
+    table=$(./build-realtime/modhost validate --seed 1 --check enum-choices \
+        build-realtime/test_modules/validate/validate_probe_realtime.so || true)
+    if ! grep -q RealtimeSanitizer <<<"$table"; then
+        echo "Real-time check: the sanitizer missed the probe's allocation" >&2
+        return 1
+    fi
+    echo "Real-time check: no allocation, lock or system call in any process or event call"
 }
 
 demo() {
@@ -127,6 +189,8 @@ run_tests() {
     timed "sanitizer build" build build-sanitize -DMODHOST_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         timed "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
+    timed "fuzzing" run_fuzzers
+    timed "real-time check" realtime_check
 }
 
 case "${1:-}" in

@@ -32,7 +32,8 @@ function(se_add_module_library target)
   else()
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/module_exports.map)
-    if(NOT MODHOST_SANITIZE)
+    # Sanitized libraries leave the sanitizer runtime to the program that loads them.
+    if(NOT MODHOST_SANITIZE AND NOT MODHOST_FUZZ)
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()
   endif()

@@ -259,6 +259,9 @@ void Module::ResetState() {
     g_rnd_seed = kSeedAtOpen;
     g_rnd2_seed = kSeedAtOpen;
     m_out_pin = GetPin(kModOutPin);
+    // The loops read every sample input, the last being Pulse2's slew: a host that holds
+    // fewer pins is refused here rather than leaving that buffer unset.
+    GetPin(kPulse2SlewPin);
     m_last_sync = -1.0f;
     m_phase = 0.0;
     m_pulse2_level = 0.0f;

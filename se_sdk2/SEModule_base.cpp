@@ -61,7 +61,8 @@ void SEModule_base::HandleEvent(HostEvent* e) {
             OnDataEvent(e->time_stamp, e->int_value, e->short_value);
             break;
         case EV_CALL:
-            reinterpret_cast<void (*)(SEModule_base*)>(e->ptr_value)(this);
+            // The host's routine takes the object as the record's object word names it.
+            reinterpret_cast<EventCallRoutine>(e->ptr_value)(static_cast<SEModule_base*>(this));
             break;
         default:
             break;

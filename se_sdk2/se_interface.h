@@ -43,6 +43,10 @@ typedef void (SE_CALL* ProcessEntry)(void* object, int32_t buffer_offset, int32_
  * Called between process calls, with the record's `object` word. */
 typedef void (SE_CALL* EventEntry)(void* object, struct HostEvent* event);
 
+/* Host routine run by an EV_CALL event (its ptr_value), with the record's `object` word;
+ * called once, on the audio thread, between process calls. */
+typedef void (SE_CALL* EventCallRoutine)(void* object);
+
 /* Host to GUI object: the GUI dispatcher entry, found in the GUI record. */
 typedef int32_t (SE_CALL* GuiDispatcher)(struct GuiHostRecord* record, int32_t opcode, int32_t a,
                                          int32_t b, int32_t c, int32_t d);

@@ -19,7 +19,7 @@ HostEvent EventNow(const Instance& instance, int32_t type) {
 int g_calls = 0;
 void* g_called_with = nullptr;
 
-void CountCall(void* module) {
+void SE_CALL CountCall(void* module) {
     ++g_calls;
     g_called_with = module;
 }

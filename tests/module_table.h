@@ -17,6 +17,7 @@ namespace module_table {
 struct ModuleCase {
     std::string name;  // the library file without ".so"
     int32_t out_pin;
+    int32_t sample_pins;  // the pins up to the last float pin, which a host must hold
     int32_t described_pins;
     std::vector<std::pair<int32_t, int16_t>> switches;  // enum pins set before the first statuses
 };
@@ -26,10 +27,10 @@ inline void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
 // Each module switched on, with its other pins at their defaults.
 inline const std::vector<ModuleCase>& Modules() {
     static const std::vector<ModuleCase> modules = {
-        {"mod_osc", 4, 11, {{7, 1}}},
-        {"x_mix", 3, 6, {}},
-        {"time_to_osc_pitch", 1, 4, {}},
-        {"unit_delay", 1, 3, {{2, 1}}},
+        {"mod_osc", 4, 10, 11, {{7, 1}}},
+        {"x_mix", 3, 4, 6, {}},
+        {"time_to_osc_pitch", 1, 2, 4, {}},
+        {"unit_delay", 1, 2, 3, {{2, 1}}},
     };
     return modules;
 }

@@ -16,26 +16,31 @@ constexpr int32_t kBlock = 64;
 
 class PinCount : public testing::TestWithParam<ModuleCase> {};
 
-// A module cannot write or report an output the host does not hold: that host has broken
-// the interface and is told so at open, before any event could reach the missing pin.
-TEST_P(PinCount, WithoutTheOutputPinOpeningIsAContractFailure) {
+// A module cannot write or report an output the host does not hold, nor read an input
+// buffer it was never given: that host has broken the interface and is told so at open,
+// before any event or process call could reach the missing pin.
+TEST_P(PinCount, WithoutTheOutputOrASampleInputOpeningIsAContractFailure) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const ModuleCase& c = GetParam();
-    EXPECT_DEATH(
-        {
-            Instance instance(module_table::Load(c));
-            instance.SetPinCount(c.out_pin);
-            instance.Open();
-        },
-        "contract failed: index >= 0 && index < m_pin_count .*se_sdk2/SEModule_base\\.cpp:[0-9]+");
+    for (int32_t count : {c.out_pin, c.sample_pins - 1}) {
+        SCOPED_TRACE(count);
+        EXPECT_DEATH(
+            {
+                Instance instance(module_table::Load(c));
+                instance.SetPinCount(count);
+                instance.Open();
+            },
+            "contract failed: index >= 0 && index < m_pin_count .*se_sdk2/SEModule_base\\.cpp:[0-9]+");
+    }
 }
 
-// A pin after the output that the host does not hold is absent: the module runs on.
-TEST_P(PinCount, WithoutItsLastPinTheModuleStillRuns) {
+// The choice pins after the last sample pin may be missing: the module runs on its own
+// values for them.
+TEST_P(PinCount, WithoutItsChoicePinsTheModuleStillRuns) {
     const ModuleCase& c = GetParam();
     Instance instance(module_table::Load(c));
     instance.SetBlockSize(kBlock);
-    instance.SetPinCount(c.described_pins - 1);
+    instance.SetPinCount(c.sample_pins);
     for (uint32_t bits : module_table::OpenAndRun(instance, c, 3)) {
         float sample;
         std::memcpy(&sample, &bits, sizeof sample);

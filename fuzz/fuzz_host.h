@@ -1,0 +1,73 @@
+// A bare host for the fuzzers: one audio-side object driven through the C interface, its
+// buffers and clock kept as the interface says, every promise of the module checked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "se_sdk2/se_interface.h"
+
+namespace fuzz {
+
+// Stops the run as a finding, naming the promise a module broke.
+[[noreturn]] void Broken(const std::string& what);
+
+struct FuzzPin {
+    int32_t direction;
+    int32_t datatype;
+    void* variable;
+    int32_t choices;  // DT_ENUM: entries in its list
+};
+
+class FuzzHost {
+public:
+    // makeModule(0, kind 1); null means no object (the caller gives up).
+    FuzzHost(MakeModuleFn make_module);
+    ~FuzzHost();  // MD_CLOSE
+    FuzzHost(const FuzzHost&) = delete;
+    FuzzHost& operator=(const FuzzHost&) = delete;
+
+    bool Made() const { return m_record != nullptr; }
+    intptr_t Dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr, float number = 0.0f);
+
+    // Reads every description as a host does; pins are numbered over the audio-side ones.
+    void ReadPins();
+    const std::vector<FuzzPin>& Pins() const { return m_pins; }
+    // The smallest pin count a host may give: every sample pin (output or input) held.
+    int32_t FewestPins() const;
+
+    // Buffers for `pin_count` pins of `block_size` samples, variables bound, then MD_OPEN.
+    void Open(int32_t pin_count, int32_t block_size);
+    int32_t PinCount() const { return m_pin_count; }
+    int32_t BlockSize() const { return m_block_size; }
+
+    void SetClock(int32_t clock);
+    void StartBlock() { m_block_start = m_clock; }
+    int32_t Offset() const { return SEClockDistance(m_block_start, m_clock); }
+    float* Buffer(int32_t pin) { return m_buffers[pin].data(); }
+
+    void SendEvent(int32_t type, int32_t int_value, int16_t short_value, intptr_t ptr_value);
+    // Calls the current routine for `count` samples at the clock (or, asleep and honouring
+    // it, only moves the clock) and checks that only the call's output samples changed.
+    void Process(int32_t count, bool honour_sleep);
+    bool Sleeping() const { return m_sleeping; }
+
+private:
+    static intptr_t SE_CALL Callback(ModuleHostRecord* record, int32_t opcode, int32_t index, int32_t value,
+                                     void* ptr, float number);
+    intptr_t Answer(int32_t opcode, int32_t index, int32_t value, void* ptr);
+
+    ModuleHostRecord* m_record = nullptr;
+    std::vector<FuzzPin> m_pins;
+    std::vector<std::vector<float>> m_buffers;
+    std::vector<std::vector<float>> m_before;  // the buffers as they were before a call
+    int32_t m_pin_count = 0;
+    int32_t m_block_size = 0;
+    int32_t m_clock = 0;
+    int32_t m_block_start = 0;
+    bool m_sleeping = false;
+    bool m_in_process = false;
+};
+
+}  // namespace fuzz

@@ -133,6 +133,33 @@ build() {  # build FOLDER [cmake options...]
     cmake --build "$folder" -j "$JOBS"
 }
 
+# Runs the validator's scenarios on every module library with each process and event call in
+# a nonblocking context: an allocation, a lock or a system call there fails the check it
+# happens in, with the sanitizer's summary. Other failures are the validate test's business.
+REALTIME_PACKAGES=(clang-22 libclang-rt-22-dev)
+
+realtime_check() {
+    install_packages "${REALTIME_PACKAGES[@]}"
+    CC=clang-22 CXX=clang++-22 cmake -S . -B build-realtime -DCMAKE_BUILD_TYPE=Release \
+        -DMODHOST_REALTIME_CHECK=ON >/dev/null
+    cmake --build build-realtime -j "$JOBS" --target modhost validate_probe_realtime
+    local table
+    table=$(./build-realtime/modhost validate --seed 1 build-realtime/modules/*.so || true)
+    if grep -q RealtimeSanitizer <<<"$table"; then
+        echo "Real-time check: a module allocates, locks or calls the system in a process or event call:" >&2
+        grep -B1 -A2 RealtimeSanitizer <<<"$table" >&2
+        return 1
+    fi
+    # A probe that allocates in its process routine on purpose shows the sanitizer is watching.
+    table=$(./build-realtime/modhost validate --seed 1 --check enum-choices \
+        build-realtime/test_modules/validate/validate_probe_realtime.so || true)
+    if ! grep -q RealtimeSanitizer <<<"$table"; then
+        echo "Real-time check: the sanitizer missed the probe's allocation" >&2
+        return 1
+    fi
+    echo "Real-time check: no allocation, lock or system call in any process or event call"
+}
+
 demo() {
     install_missing
     build build
@@ -163,6 +190,7 @@ run_tests() {
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         timed "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
     timed "fuzzing" run_fuzzers
+    timed "real-time check" realtime_check
 }
 
 case "${1:-}" in

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+
 namespace modhost {
 
 namespace {
@@ -92,6 +93,8 @@ const std::vector<PinDescription>& Instance::Pins() {
 
 void Instance::SetPinCount(int32_t count) { m_pin_count = count; }
 
+void Instance::UseBuffers(std::vector<float*> buffers) { m_given_buffers = std::move(buffers); }
+
 int32_t Instance::PinCount() const {
     return m_pin_count ? *m_pin_count : static_cast<int32_t>(m_audio_pins.size());
 }
@@ -101,7 +104,10 @@ void Instance::Open() {
     const int32_t count = std::max(PinCount(), 0);
     m_buffers.assign(count, std::vector<float>(m_block_size, 0.0f));
     m_bound.resize(count);
-    for (int32_t pin = 0; pin < count; ++pin) m_bound[pin] = m_buffers[pin].data();
+    for (int32_t pin = 0; pin < count; ++pin) {
+        const bool given = pin < static_cast<int32_t>(m_given_buffers.size()) && m_given_buffers[pin] != nullptr;
+        m_bound[pin] = given ? m_given_buffers[pin] : m_buffers[pin].data();
+    }
     for (const PinDescription* pin : m_audio_pins) {
         if (pin->pin_number >= count) break;
         if (pin->datatype == DT_FSAMPLE && pin->variable_address != nullptr)
@@ -130,8 +136,8 @@ void Instance::WriteDefault(const PinDescription& pin) {
         *static_cast<int16_t*>(pin.variable_address) = *choice;
     } else if (const std::optional<double> volts = pin.DefaultVolts()) {
         // Defaults are written in volts; a sample of 1.0 is 10 V.
-        std::vector<float>& buffer = m_buffers[pin.pin_number];
-        std::fill(buffer.begin(), buffer.end(), static_cast<float>(*volts / 10.0));
+        float* buffer = m_bound[pin.pin_number];
+        std::fill(buffer, buffer + m_block_size, static_cast<float>(*volts / 10.0));
     }
 }
 
@@ -198,7 +204,7 @@ void Instance::SendInitialStatus() {
 
 void Instance::SendEvent(HostEvent event) {
     m_sleeping = false;
-    m_record->event(m_record->object, &event);
+    CallEvent(m_record->event, m_record->object, &event);
 }
 
 void Instance::StartBlock() { m_block_start = m_clock; }

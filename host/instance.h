@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/library.h"
+#include "host/realtime_call.h"
 #include "se_sdk2/se_interface.h"
 
 namespace modhost {
@@ -72,6 +73,9 @@ public:
     }
     // The count answered to HC_GET_PIN_COUNT; defaults to the audio-side descriptions.
     void SetPinCount(int32_t count);
+    // Buffers, by pin number, that the host holds from the next Open on instead of its own
+    // (null: its own); each holds at least block-size samples and outlives the object's use.
+    void UseBuffers(std::vector<float*> buffers);
     // Allocates one buffer of block-size samples per pin, writes each DT_FSAMPLE
     // variable's buffer address and every pin's default value, then MD_OPEN.
     void Open();
@@ -101,7 +105,7 @@ public:
         // Inline, as the host's cost per call is measured: only the refusal is out of line.
         const int32_t offset = SEClockDistance(m_block_start, m_clock);
         if (count < 1 || offset < 0 || count > m_block_size - offset) RefuseProcess(count, offset);
-        m_record->process(m_record->object, offset, count);
+        CallProcess(m_record->process, m_record->object, offset, count);
         m_clock = SEClockAfter(m_clock, count);
     }
     // Advances the clock without calling the module (a sleeping module).
@@ -159,6 +163,7 @@ private:
     std::optional<int32_t> m_pin_count;
     std::vector<std::vector<float>> m_buffers;        // by pin number
     std::vector<float*> m_bound;                      // by pin number
+    std::vector<float*> m_given_buffers;              // by pin number, from UseBuffers
     float m_sample_rate = 44100.0f;
     int32_t m_block_size = 1024;
     int32_t m_clock = 0;

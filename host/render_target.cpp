@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -58,7 +59,7 @@ std::string ExistingFileIdentity(const std::string& path) {
 
 OutputTarget::OutputTarget(std::string path) : m_path(std::move(path)) {
     struct stat info {};
-    if (m_path == "-") {
+    if (IsStdout()) {
         if (fstat(STDOUT_FILENO, &info) != 0) CannotWrite("stdout", std::strerror(errno));
         m_identity = InodeIdentity(info);
         return;
@@ -85,7 +86,7 @@ OutputTarget::OutputTarget(std::string path) : m_path(std::move(path)) {
 }
 
 void OutputTarget::Open() {
-    if (m_path == "-") {
+    if (IsStdout()) {
         m_descriptor = STDOUT_FILENO;
         return;
     }

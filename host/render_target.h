@@ -25,7 +25,7 @@ public:
     // The same text for two paths that reach the same file (known before anything is made).
     const std::string& Identity() const { return m_identity; }
     bool IsStream() const { return m_destination.empty(); }
-    bool IsStdout() const { return m_descriptor == 1; }
+    bool IsStdout() const { return m_path == "-"; }
     // Where the output is written: the temporary file or the stream.
     int Descriptor() const { return m_descriptor; }
     // The temporary file's name, empty for a stream.

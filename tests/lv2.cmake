@@ -19,6 +19,9 @@ function(lv2_add_test name source)
   target_compile_definitions(${name} PRIVATE LV2_BUNDLE_DIR="${LV2_BUNDLE_DIR}")
 endfunction()
 
+lv2_add_test(lv2_bundle_text_test tests/lv2_bundle_text.cpp)
+target_link_libraries(lv2_bundle_text_test PRIVATE lv2_ttl)
+
 lv2_add_test(lv2_bridge_test tests/lv2_bridge.cpp)
 add_dependencies(lv2_bridge_test lv2_bundle_patch_probe)
 target_compile_definitions(lv2_bridge_test PRIVATE

@@ -15,6 +15,7 @@ void AddInfoCommand(CLI::App& app, int& exit_code);
 void AddListCommand(CLI::App& app, int& exit_code);
 void AddCheckCommand(CLI::App& app, int& exit_code);
 void AddRenderCommand(CLI::App& app, int& exit_code);
+void AddValidateCommand(CLI::App& app, int& exit_code);
 
 // Prints the one line "modhost SUBCOMMAND: MESSAGE" on stderr and returns `code`.
 int Fail(const std::string& subcommand, const std::string& message, int code);

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     modhost::tool::AddListCommand(app, exit_code);
     modhost::tool::AddCheckCommand(app, exit_code);
     modhost::tool::AddRenderCommand(app, exit_code);
+    modhost::tool::AddValidateCommand(app, exit_code);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -1,0 +1,207 @@
+// A small module that keeps every rule `modhost validate` checks, and, built with one
+// VALIDATE_FAULT_... definition, breaks exactly one of them, the way a real module might.
+//
+// Out follows In through a slew (coefficient (1 - |Slew|)^2 with |Slew| held to 1), Inverted
+// negates it, Off is silent and sleeps once its zeros fill the host's buffer.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "se_sdk2/SEGUI_base.h"
+#include "se_sdk2/SEModule_base.h"
+#include "se_sdk2/se_contract.h"
+#include "se_sdk2/se_entry.h"
+#include "se_sdk2/se_pin_description.h"
+#include "se_sdk2/sleep_countdown.h"
+
+namespace {
+
+constexpr se::ModuleTexts kTexts{"Validate_Probe", "Validate_Probe_Test", "A module for the validator's tests"};
+
+enum Pin { kIn = 0, kSlew = 1, kOut = 2, kMode = 3 };
+enum Mode : int16_t { kPlain = 0, kInverted = 1, kOff = 2 };
+
+#if defined(VALIDATE_FAULT_PIN_DESCRIPTIONS)
+constexpr const char* kModeDefault = "3";  // one past the list
+#else
+constexpr const char* kModeDefault = "0";
+#endif
+
+#if defined(VALIDATE_FAULT_DETERMINISM)
+float g_level = 0.0f;  // shared by every object and never reset
+#endif
+#if defined(VALIDATE_FAULT_GUARD_PAGES) || defined(VALIDATE_FAULT_ENUM_CHOICES)
+volatile float g_peeked = 0.0f;
+volatile bool g_spin = true;
+#endif
+
+class Module : public SEModule_base {
+public:
+    using SEModule_base::SEModule_base;
+    ~Module() override = default;
+
+    bool GetPinProperties(int32_t index, SEPinProperties* p) override {
+        switch (index) {
+            case kIn: se::DescribePin(p, &m_in, DR_IN, DT_FSAMPLE, "In", "0"); return true;
+            case kSlew: se::DescribePin(p, &m_slew, DR_IN, DT_FSAMPLE, "Slew", "0"); return true;
+            case kOut: se::DescribePin(p, &m_out, DR_OUT, DT_FSAMPLE, "Out"); return true;
+            case kMode: se::DescribePin(p, &m_mode, DR_IN, DT_ENUM, "Mode", kModeDefault, "Plain,Inverted,Off"); return true;
+            default: return false;
+        }
+    }
+
+    void Open() override {
+        SEModule_base::Open();
+        m_block_size = BlockSize();
+        m_out_pin = GetPin(kOut);
+        m_level = 0.0f;
+        m_countdown = m_block_size + 2;
+#if defined(VALIDATE_FAULT_SAMPLE_RATES)
+        // A de-emphasis gain whose pole nobody noticed lies at a common rate.
+        m_gain = 1.0f / (1.0f - 16000.0f / SampleRate());
+#endif
+#if defined(VALIDATE_FAULT_BLOCK_SIZES)
+        // A fade-in across the first block, whose step assumes a block of two samples or more.
+        m_ramp_step = 1.0f / static_cast<float>(m_block_size - 1);
+        m_faded = 0;
+#endif
+#if defined(VALIDATE_FAULT_CLOCK_WRAP)
+        m_started = false;
+#endif
+    }
+
+    void OnPinStatusChange(SEPin*) override {
+        m_countdown = m_block_size + 2;
+        const bool off = m_mode == kOff;
+        SetProcessRoutine(off ? se::MakeProcessRoutine<&Module::ProcessOff>()
+                              : se::MakeProcessRoutine<&Module::ProcessSlew>());
+        int32_t stamp = SampleClock();
+#if defined(VALIDATE_FAULT_HOST_CALLS)
+        stamp -= 1;  // meant as "the sample the change came with"
+#endif
+#if defined(VALIDATE_FAULT_CLOCK_WRAP)
+        // The age of the module in 64 bits from clocks that were never meant to be subtracted so.
+        if (!m_started) m_first_clock = SampleClock();
+        m_started = true;
+        m_fade = static_cast<int64_t>(SampleClock()) - m_first_clock < 32 ? 0.5f : 1.0f;
+#endif
+        m_out_pin->TransmitStatus(stamp, off ? PS_CHANGED_ONCE : PS_STREAMING);
+    }
+
+    void ProcessSlew(int32_t offset, int32_t count) {
+        const float sign = m_mode == kInverted ? -1.0f : 1.0f;
+#if defined(VALIDATE_FAULT_ENUM_CHOICES)
+        while (m_mode == kInverted && g_spin) {
+        }
+#endif
+#if defined(VALIDATE_FAULT_GUARD_PAGES)
+        g_peeked = m_in[offset - 1];  // the sample before the call, though it is not the call's
+#endif
+#if defined(VALIDATE_FAULT_SLEEP)
+        CallHost(HC_SLEEP);  // its settings have settled, though its input has not
+#endif
+#if defined(VALIDATE_FAULT_BLOCK_SPLIT)
+        // One step of the slew per call instead of per sample.
+        m_level += Coefficient(m_slew[offset]) * (m_in[offset] - m_level);
+        for (int32_t k = offset; k < offset + count; ++k) m_out[k] = sign * m_level;
+        return;
+#endif
+#if defined(VALIDATE_FAULT_CANARY)
+        // Writes the buffer from its start, not from the call's first sample.
+        offset = 0;
+#endif
+        for (int32_t k = offset; k < offset + count; ++k) {
+            const float in = m_in[k];
+#if defined(VALIDATE_FAULT_SPECIAL_INPUTS)
+            SE_CHECK(!std::isnan(in));
+#endif
+            Level() += Coefficient(m_slew[k]) * (in - Level());
+            m_out[k] = sign * Level() * Gain();
+        }
+#if defined(VALIDATE_FAULT_REALTIME)
+        m_history.push_back(m_out[offset]);  // grows on the heap, in the audio thread
+#endif
+    }
+
+    void ProcessOff(int32_t offset, int32_t count) {
+        if (se::CountDownToSleep(m_countdown, count)) CallHost(HC_SLEEP);
+        for (int32_t k = offset; k < offset + count; ++k) m_out[k] = 0.0f;
+    }
+
+private:
+    static float Coefficient(float slew) {
+#if defined(VALIDATE_FAULT_FINITE_OUTPUT)
+        const float s = std::fabs(slew);  // not held to 1: above 2.414 the slew diverges
+#else
+        const float s = std::fmin(std::fabs(slew), 1.0f);
+#endif
+        return (1.0f - s) * (1.0f - s);
+    }
+
+    float& Level() {
+#if defined(VALIDATE_FAULT_DETERMINISM)
+        return g_level;
+#else
+        return m_level;
+#endif
+    }
+
+    float Gain() {
+        float gain = 1.0f;
+#if defined(VALIDATE_FAULT_SAMPLE_RATES)
+        gain *= m_gain;
+#endif
+#if defined(VALIDATE_FAULT_BLOCK_SIZES)
+        const float ramp = static_cast<float>(m_faded++) * m_ramp_step;
+        gain *= ramp > 1.0f ? 1.0f : ramp;
+#endif
+#if defined(VALIDATE_FAULT_CLOCK_WRAP)
+        gain *= m_fade;
+#endif
+        return gain;
+    }
+
+    float* m_in = nullptr;
+    float* m_slew = nullptr;
+    float* m_out = nullptr;
+    int16_t m_mode = kPlain;
+    SEPin* m_out_pin = nullptr;
+    int32_t m_block_size = 0;
+    int32_t m_countdown = 0;
+    float m_level = 0.0f;
+#if defined(VALIDATE_FAULT_SAMPLE_RATES)
+    float m_gain = 1.0f;
+#endif
+#if defined(VALIDATE_FAULT_BLOCK_SIZES)
+    float m_ramp_step = 0.0f;
+    int32_t m_faded = 0;
+#endif
+#if defined(VALIDATE_FAULT_REALTIME)
+    std::vector<float> m_history;
+#endif
+#if defined(VALIDATE_FAULT_CLOCK_WRAP)
+    bool m_started = false;
+    int64_t m_first_clock = 0;
+    float m_fade = 1.0f;
+#endif
+};
+
+class GuiModule : public SEGUI_base {
+public:
+    using SEGUI_base::SEGUI_base;
+    ~GuiModule() override = default;
+};
+
+}  // namespace
+
+#if defined(VALIDATE_FAULT_ENTRY_POINTS)
+// Fills the description for any index, as if the library held a module at every one.
+SE_EXPORT int32_t getModuleProperties(int32_t, ModuleProperties* properties) {
+    return ::se::FillModuleProperties(kTexts, 0, properties);
+}
+SE_EXPORT void* makeModule(int32_t index, int32_t kind, HostCallback callback, void* host_value) {
+    return ::se::MakeModule<Module, GuiModule>(index, kind, callback, host_value);
+}
+#else
+SE_MODULE_ENTRY_POINTS(kTexts, Module, GuiModule)
+#endif

@@ -1,0 +1,160 @@
+// modhost validate: runs the host's checks on module libraries and shows a table of results,
+// or JSON, with the command that replays each failure.
+#include <sys/stat.h>
+
+#include <iomanip>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+
+#include "host/validate.h"
+#include "tools/commands.h"
+
+namespace modhost::tool {
+
+namespace {
+
+constexpr double kDefaultTimeout = 120.0;
+
+struct ValidateOptions {
+    std::vector<std::string> libraries;
+    std::vector<std::string> checks;
+    uint64_t seed = 0;
+    bool seed_given = false;
+    bool json = false;
+    double timeout = kDefaultTimeout;
+};
+
+struct LibraryReport {
+    std::string path;
+    std::string module;
+    std::vector<std::pair<std::string, validate::Outcome>> checks;
+};
+
+std::string ShellWord(const std::string& word) {
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                "_-./+=:,@%") == std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReplayCommand(const ValidateOptions& options, const std::string& check, const std::string& path) {
+    std::ostringstream command;
+    command << "modhost validate --seed " << options.seed << " --check " << check;
+    if (options.timeout != kDefaultTimeout) command << " --timeout " << options.timeout;
+    command << " " << ShellWord(path);
+    return command.str();
+}
+
+void PrintTable(const ValidateOptions& options, const std::vector<LibraryReport>& reports) {
+    for (const LibraryReport& report : reports) {
+        std::cout << report.path << " (" << report.module << "), seed " << options.seed << "\n";
+        for (const auto& [check, outcome] : report.checks) {
+            std::cout << "  " << std::left << std::setw(18) << check << (outcome.passed ? "pass" : "FAIL");
+            if (outcome.passed) {
+                std::cout << "\n";
+                continue;
+            }
+            std::cout << "  " << outcome.detail << "\n";
+            if (!outcome.scenario.empty()) std::cout << std::setw(26) << "" << "in: " << outcome.scenario << "\n";
+            std::cout << std::setw(26) << "" << "replay: " << ReplayCommand(options, check, report.path) << "\n";
+        }
+    }
+}
+
+void PrintJson(const ValidateOptions& options, const std::vector<LibraryReport>& reports, bool passed) {
+    nlohmann::json libraries = nlohmann::json::array();
+    for (const LibraryReport& report : reports) {
+        nlohmann::json checks = nlohmann::json::array();
+        for (const auto& [check, outcome] : report.checks) {
+            nlohmann::json entry = {{"check", check}, {"passed", outcome.passed}};
+            if (!outcome.passed) {
+                entry["detail"] = outcome.detail;
+                entry["scenario"] = outcome.scenario;
+                entry["replay"] = ReplayCommand(options, check, report.path);
+                entry["output"] = outcome.child_output;
+            }
+            checks.push_back(entry);
+        }
+        libraries.push_back({{"path", report.path}, {"module", report.module}, {"checks", checks}});
+    }
+    const nlohmann::json document = {{"seed", options.seed}, {"passed", passed}, {"libraries", libraries}};
+    std::cout << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+int RunValidate(ValidateOptions& options) {
+    for (const std::string& check : options.checks) {
+        if (validate::IsCheck(check)) continue;
+        std::cerr << "modhost validate: --check: no check named \"" << check << "\" (see --list)\n";
+        return kExitBadInput;
+    }
+    if (options.checks.empty())
+        for (const validate::CheckInfo& info : validate::Checks()) options.checks.push_back(info.name);
+    if (!options.seed_given) options.seed = std::random_device{}();
+
+    std::vector<LibraryReport> reports;
+    for (const std::string& path : options.libraries) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            std::cerr << "modhost validate: " << path << ": no such file\n";
+            return kExitBadInput;
+        }
+        const validate::Outcome probe = validate::ProbeLibrary(path, options.timeout);
+        LibraryReport report{path, probe.note, {}};
+        if (probe.died) {
+            // Loading itself runs the library's code: a crash there is its first failure.
+            report.checks.emplace_back("entry-points", probe);
+        } else if (!probe.passed) {
+            std::cerr << "modhost validate: " << probe.detail << "\n";  // names the path
+            return kExitBadInput;
+        } else {
+            for (const std::string& check : options.checks)
+                report.checks.emplace_back(check, validate::RunCheck(path, check, options.seed, options.timeout));
+        }
+        reports.push_back(std::move(report));
+    }
+    bool passed = true;
+    for (const LibraryReport& report : reports)
+        for (const auto& check : report.checks) passed = passed && check.second.passed;
+    if (options.json)
+        PrintJson(options, reports, passed);
+    else
+        PrintTable(options, reports);
+    return passed ? 0 : kExitFailure;
+}
+
+}  // namespace
+
+void AddValidateCommand(CLI::App& app, int& exit_code) {
+    CLI::App* command = app.add_subcommand(
+        "validate", "Check module libraries the way a careful host would before loading them");
+    auto options = std::make_shared<ValidateOptions>();
+    auto list = std::make_shared<bool>(false);
+    command->add_option("LIBRARY", options->libraries, "Module libraries (.so) to check");
+    command->add_option("--seed", options->seed, "Seed of the random choices (default: a new one, printed)")
+        ->each([options](const std::string&) { options->seed_given = true; });
+    command->add_option("--check", options->checks, "Run only this check (repeatable; see --list)")
+        ->allow_extra_args(false);
+    command->add_option("--timeout", options->timeout, "Seconds a check may take before it counts as hanging")
+        ->check(CLI::PositiveNumber);
+    command->add_flag("--json", options->json, "Print the results as JSON");
+    command->add_flag("--list", *list, "List the checks and what each one covers");
+    command->callback([options, list, &exit_code] {
+        if (*list) {
+            for (const validate::CheckInfo& info : validate::Checks())
+                std::cout << std::left << std::setw(18) << info.name << info.summary << "\n";
+            return;
+        }
+        if (options->libraries.empty()) {
+            std::cerr << "modhost validate: LIBRARY: give at least one module library\n";
+            exit_code = kExitBadInput;
+            return;
+        }
+        exit_code = RunValidate(*options);
+    });
+}
+
+}  // namespace modhost::tool

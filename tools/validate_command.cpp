@@ -10,6 +10,7 @@
 
 #include "host/validate.h"
 #include "tools/commands.h"
+#include "tools/option_checks.h"
 
 namespace modhost::tool {
 
@@ -139,7 +140,8 @@ void AddValidateCommand(CLI::App& app, int& exit_code) {
     command->add_option("--check", options->checks, "Run only this check (repeatable; see --list)")
         ->allow_extra_args(false);
     command->add_option("--timeout", options->timeout, "Seconds a check may take before it counts as hanging")
-        ->check(CLI::PositiveNumber);
+        ->type_name("SECONDS")
+        ->check(NumberCheck("a number of seconds above 0", NumberKind::kPositive));
     command->add_flag("--json", options->json, "Print the results as JSON");
     command->add_flag("--list", *list, "List the checks and what each one covers");
     command->callback([options, list, &exit_code] {

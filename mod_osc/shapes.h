@@ -39,7 +39,8 @@ struct Offset : Formula, Stateless {
     }
 
 private:
-    // A formula that reads a table writes a chunk in passes of its own.
+    // A formula with a form of its own for a whole chunk (a table lookup, calls of the sine
+    // function) writes it in passes; the others a vector at a time.
     MOD_OSC_PASS void Write(const double* x, int32_t n, float* out) const {
         if constexpr (requires { &Formula::WriteChunk; }) {
             Formula::WriteChunk(x, n, out);
@@ -61,7 +62,6 @@ struct SineFormula {
     static constexpr double kUnits = kSinePoints;
     static constexpr double kBias = 0.0;
     explicit SineFormula(const ShapeContext& context) : table(context.sine) {}
-    double At(double position) const { return SineAt(*table, position); }
     MOD_OSC_PASS void WriteChunk(const double* x, int32_t n, float* out) const { SineChunk(*table, x, n, out); }
     const SineTable* table;
 };

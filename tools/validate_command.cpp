@@ -2,6 +2,9 @@
 // or JSON, with the command that replays each failure.
 #include <sys/stat.h>
 
+#include <charconv>
+#include <cstdint>
+
 #include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -10,6 +13,7 @@
 
 #include "host/validate.h"
 #include "tools/commands.h"
+#include "tools/option_checks.h"
 
 namespace modhost::tool {
 
@@ -86,6 +90,10 @@ void PrintJson(const ValidateOptions& options, const std::vector<LibraryReport>&
 }
 
 int RunValidate(ValidateOptions& options) {
+    if (!(options.timeout > 0.0)) {
+        std::cerr << "modhost validate: --timeout: expected a number of seconds above 0, not " << options.timeout << "\n";
+        return kExitBadInput;
+    }
     for (const std::string& check : options.checks) {
         if (validate::IsCheck(check)) continue;
         std::cerr << "modhost validate: --check: no check named \"" << check << "\" (see --list)\n";
@@ -133,13 +141,24 @@ void AddValidateCommand(CLI::App& app, int& exit_code) {
         "validate", "Check module libraries the way a careful host would before loading them");
     auto options = std::make_shared<ValidateOptions>();
     auto list = std::make_shared<bool>(false);
-    command->add_option("LIBRARY", options->libraries, "Module libraries (.so) to check");
+    command->add_option("LIBRARY", options->libraries, "Module libraries (.so) to check")->type_name("PATH");
     command->add_option("--seed", options->seed, "Seed of the random choices (default: a new one, printed)")
+        ->type_name("N")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                uint64_t seed = 0;
+                const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+                if (!text.empty() && error == std::errc() && stop == text.data() + text.size()) return "";
+                return "expected a whole number from 0 to " + std::to_string(UINT64_MAX) + ", not \"" + text + "\"";
+            },
+            ""))
         ->each([options](const std::string&) { options->seed_given = true; });
     command->add_option("--check", options->checks, "Run only this check (repeatable; see --list)")
+        ->type_name("NAME")
         ->allow_extra_args(false);
     command->add_option("--timeout", options->timeout, "Seconds a check may take before it counts as hanging")
-        ->check(CLI::PositiveNumber);
+        ->type_name("SECONDS")
+        ->check(NumberCheck("a number of seconds", false));
     command->add_flag("--json", options->json, "Print the results as JSON");
     command->add_flag("--list", *list, "List the checks and what each one covers");
     command->callback([options, list, &exit_code] {

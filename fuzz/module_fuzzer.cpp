@@ -130,7 +130,9 @@ void Act(FuzzInput& in, FuzzHost& host) {
             break;
         case 10:
             if (in.Flag()) {
+                const int before = g_event_calls;
                 host.SendEvent(EV_CALL, 0, 0, reinterpret_cast<intptr_t>(&CountEventCall));
+                if (g_event_calls != before + 1) fuzz::Broken("an EV_CALL event did not run its routine once");
             } else {
                 // Any kind but the two that carry a pin number or a routine address.
                 int32_t type = in.Pick<int32_t>({EV_DATA, 1, 6, 20, 22, in.Int()});

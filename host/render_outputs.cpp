@@ -70,8 +70,8 @@ RenderOutputs::RenderOutputs(const OutputRequest& request, const RenderSubject& 
 
     const int channels = static_cast<int>(subject.channels.size());
     if (m_sound_target) {
-        m_sound = std::make_unique<SoundWriter>(*m_sound_target, format, subject.sample_rate, channels,
-                                                subject.block_size);
+        m_sound =
+            std::make_unique<SoundWriter>(*m_sound_target, format, subject.sample_rate, channels, subject.block_size);
         m_sinks.push_back(m_sound.get());
     }
     if (m_csv_target) {
@@ -79,7 +79,8 @@ RenderOutputs::RenderOutputs(const OutputRequest& request, const RenderSubject& 
         m_sinks.push_back(m_csv.get());
     }
     if (m_plot_target) {
-        m_envelope = std::make_unique<PlotEnvelope>(channels, request.plot_start, request.plot_end, request.spectrogram);
+        m_envelope =
+            std::make_unique<PlotEnvelope>(channels, request.plot_start, request.plot_end, request.spectrogram);
         m_sinks.push_back(m_envelope.get());
     }
 }

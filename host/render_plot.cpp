@@ -72,7 +72,10 @@ std::vector<Range> WriteData(const PlotEnvelope& envelope, const std::vector<boo
                 const double volts = trace.points[k] * kVoltsPerSample;
                 range.Add(volts);
                 out << static_cast<double>(envelope.Start() + static_cast<int64_t>(k)) / rate << ' ';
-                if (std::isfinite(volts)) out << volts << '\n'; else out << "NaN\n";
+                if (std::isfinite(volts))
+                    out << volts << '\n';
+                else
+                    out << "NaN\n";
             }
         } else {
             for (int64_t column = 0; column < PlotEnvelope::kColumns; ++column) {
@@ -92,7 +95,8 @@ std::vector<Range> WriteData(const PlotEnvelope& envelope, const std::vector<boo
         for (int frame = 0; frame < frames.Taken(); ++frame) {
             const double time = static_cast<double>(frames.FrameEnd(frame)) / rate - frame_seconds / 2;
             for (int bin = 0; bin < SpectrumFrames::kBins; ++bin)
-                out << time << ' ' << bin * rate / SpectrumFrames::kFrameSize << ' ' << frames.Level(frame, bin) << '\n';
+                out << time << ' ' << bin * rate / SpectrumFrames::kFrameSize << ' ' << frames.Level(frame, bin)
+                    << '\n';
             out << '\n';
         }
         out << "\n";
@@ -116,7 +120,9 @@ std::string PanelTitle(const ChannelInfo& channel, const PlotEnvelope::Trace& tr
 class Script {
 public:
     Script(int panels, int title_lines)
-        : m_panels(panels), m_height(kTitleLine * title_lines + 16 + kPanel * panels + kBottom), m_top(kTitleLine * title_lines + 16) {
+        : m_panels(panels),
+          m_height(kTitleLine * title_lines + 16 + kPanel * panels + kBottom),
+          m_top(kTitleLine * title_lines + 16) {
         m_out.precision(10);
         m_out << "set terminal pngcairo size " << kWidth << "," << m_height << " font 'sans,9'\n"
               << "set lmargin at screen " << Fraction(kLeft, kWidth) << "\n"
@@ -156,7 +162,8 @@ std::string BuildScript(const PlotEnvelope& envelope, const PlotLabels& labels, 
     const double t0 = static_cast<double>(envelope.Start()) / rate, t1 = static_cast<double>(envelope.End()) / rate;
     s << "set output " << GnuplotQuoted(png) << "\n"
       << "set multiplot\n"
-      << "set label 1 " << GnuplotQuoted(labels.title) << " at screen 0.5, screen 1 offset 0,-1 center font 'sans,12' noenhanced\n";
+      << "set label 1 " << GnuplotQuoted(labels.title)
+      << " at screen 0.5, screen 1 offset 0,-1 center font 'sans,12' noenhanced\n";
     for (size_t line = 0; line < comment.size(); ++line)
         s << "set label " << line + 2 << " " << GnuplotQuoted(comment[line]) << " at screen 0.5, screen 1 offset 0,"
           << -2.2 - 1.5 * static_cast<double>(line) << " center noenhanced\n";
@@ -166,9 +173,8 @@ std::string BuildScript(const PlotEnvelope& envelope, const PlotLabels& labels, 
         if (time >= envelope.Start() && time <= envelope.End()) {
             if (arrow == 1)
                 s << "set label 99 'dashed: automation' at screen 1, screen 1 offset -1,-1 right tc rgb '#c0392b'\n";
-            s << "set arrow " << arrow++ << " from " << static_cast<double>(time) / rate
-              << ", graph 0 to " << static_cast<double>(time) / rate
-              << ", graph 1 nohead dt 2 lw 1.5 lc rgb '#c0392b' front\n";
+            s << "set arrow " << arrow++ << " from " << static_cast<double>(time) / rate << ", graph 0 to "
+              << static_cast<double>(time) / rate << ", graph 1 nohead dt 2 lw 1.5 lc rgb '#c0392b' front\n";
         }
     for (size_t c = 0; c < traces.size(); ++c) {
         const PlotEnvelope::Trace& trace = traces[c];
@@ -182,7 +188,8 @@ std::string BuildScript(const PlotEnvelope& envelope, const PlotLabels& labels, 
         }
         const double margin = high - low > 1e-9 ? 0.05 * (high - low) : 1.0;
         s << "set yrange [" << low - margin << ":" << high + margin << "]\nset ylabel 'volts (V)'\n"
-          << "set title " << GnuplotQuoted(PanelTitle(labels.channels[c], trace, envelope.TooFastToDraw(static_cast<int>(c))))
+          << "set title "
+          << GnuplotQuoted(PanelTitle(labels.channels[c], trace, envelope.TooFastToDraw(static_cast<int>(c))))
           << " noenhanced offset 0,-0.4\n";
         const std::string source = GnuplotQuoted(data) + " index " + std::to_string(c);
         if (empty)
@@ -210,8 +217,9 @@ std::string BuildScript(const PlotEnvelope& envelope, const PlotLabels& labels, 
           << "set colorbox user origin screen " << 1.0 - (kRight - 20.0) / kWidth << ", graph 0 size screen "
           << 12.0 / kWidth << ", graph 1\n"
           << "set palette defined (0 '#000010', 1 '#3b0f70', 2 '#b63679', 3 '#fb8861', 4 '#fcfdbf')\n"
-          << "set title " << GnuplotQuoted(labels.channels[c].label + "   spectrogram, " +
-                                           std::to_string(SpectrumFrames::kFrameSize) + "-sample frames")
+          << "set title "
+          << GnuplotQuoted(labels.channels[c].label + "   spectrogram, " + std::to_string(SpectrumFrames::kFrameSize) +
+                           "-sample frames")
           << " noenhanced offset 0,-0.4\n"
           << "plot " << GnuplotQuoted(data) << " index " << block++ << " using 1:($2/1000):3 with image\n";
     }

@@ -11,8 +11,8 @@
 namespace modhost {
 
 struct PlotLabels {
-    std::string title;                  // the patch's file name
-    std::string comment;                // the patch's comment, drawn under the title
+    std::string title;    // the patch's file name
+    std::string comment;  // the patch's comment, drawn under the title
     std::vector<ChannelInfo> channels;
     std::vector<int64_t> change_times;  // automation times, marked in every panel
     double sample_rate = 0.0;

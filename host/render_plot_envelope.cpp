@@ -8,7 +8,11 @@
 namespace modhost {
 
 PlotEnvelope::PlotEnvelope(int channels, int64_t start, int64_t end, bool spectrogram)
-    : m_start(start), m_end(end), m_column_start(start), m_next_column_start(ColumnStart(1)), m_traces(static_cast<size_t>(channels)) {
+    : m_start(start),
+      m_end(end),
+      m_column_start(start),
+      m_next_column_start(ColumnStart(1)),
+      m_traces(static_cast<size_t>(channels)) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (Trace& trace : m_traces) {
         if (!Banded()) {

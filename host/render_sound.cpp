@@ -50,10 +50,14 @@ bool Storable(int format) {
 
 int SampleType(int bits) {
     switch (bits) {
-        case 16: return SF_FORMAT_PCM_16;
-        case 24: return SF_FORMAT_PCM_24;
-        case 32: return SF_FORMAT_FLOAT;
-        default: throw PatchError("--bits: expected 16, 24 or 32, not " + std::to_string(bits));
+        case 16:
+            return SF_FORMAT_PCM_16;
+        case 24:
+            return SF_FORMAT_PCM_24;
+        case 32:
+            return SF_FORMAT_FLOAT;
+        default:
+            throw PatchError("--bits: expected 16, 24 or 32, not " + std::to_string(bits));
     }
 }
 
@@ -87,15 +91,17 @@ std::string ContainerName(int format) {
 int ChooseSoundFormat(const OutputTarget& target, int bits) {
     const std::string& path = target.Path();
     const std::string extension = path == "-" ? "" : std::filesystem::path(path).extension().string();
-    const int container =
-        extension.empty() && target.IsStream() ? SF_FORMAT_AU : ContainerForExtension(extension.substr(extension.empty() ? 0 : 1));
+    const int container = extension.empty() && target.IsStream()
+                              ? SF_FORMAT_AU
+                              : ContainerForExtension(extension.substr(extension.empty() ? 0 : 1));
     if (container == 0)
         throw PatchError("-o " + path + ": unknown sound file extension \"" + extension +
                          "\"; use .wav, .flac, .aiff, .w64 or .au");
     if (bits != 0) {
         const int format = container | SampleType(bits);
         if (!Storable(format))
-            throw PatchError("--bits " + std::to_string(bits) + ": a " + ContainerName(container) + " file cannot store " +
+            throw PatchError("--bits " + std::to_string(bits) + ": a " + ContainerName(container) +
+                             " file cannot store " +
                              (bits == 32 ? std::string("32-bit floats") : std::to_string(bits) + "-bit samples"));
         return format;
     }
@@ -106,11 +112,11 @@ int ChooseSoundFormat(const OutputTarget& target, int bits) {
 
 void CheckSoundOutput(const OutputTarget& target, int format, double sample_rate) {
     const std::string where = "-o " + target.Path() + ": ";
-    if (sample_rate != std::floor(sample_rate) || sample_rate > std::numeric_limits<int>::max())
-    {
+    if (sample_rate != std::floor(sample_rate) || sample_rate > std::numeric_limits<int>::max()) {
         std::ostringstream rate;
         rate << sample_rate;
-        throw PatchError(where + "the sample rate " + rate.str() + " Hz cannot be stored exactly: a sound file holds whole hertz");
+        throw PatchError(where + "the sample rate " + rate.str() +
+                         " Hz cannot be stored exactly: a sound file holds whole hertz");
     }
     if (target.IsStream() && !Streams(format))
         throw PatchError(where + "a " + ContainerName(format) +
@@ -126,8 +132,7 @@ SoundWriter::SoundWriter(OutputTarget& target, int format, double sample_rate, i
     info.format = format;
     m_file = sf_open_fd(target.Descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (m_file == nullptr) throw PatchError("-o " + target.Path() + ": cannot write it: " + sf_strerror(nullptr));
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
-        sf_command(m_file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) sf_command(m_file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Integer samples beyond full scale are held at it instead of wrapping round.
     if ((format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT) sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     m_capacity = std::max<int64_t>(block_size, kFramesPerWrite);

@@ -22,7 +22,9 @@ namespace mod_osc {
 // the parts are meaningless but still defined, and the integer is safe to mask into a table.
 inline Floored LoopFloor(double x) {
     const double shifted = x + kShift;
-    const double whole = shifted - kShift;
+    // The whole part as the negated distance down from kShift: for x in [0, 1) it is +0,
+    // as floor gives it, so that the fraction of +0 is +0 - +0 = -0 under this rounding.
+    const double whole = -(kShift - shifted);
     const uint64_t integer = std::bit_cast<uint64_t>(shifted) - kShiftBits;
     return {whole, static_cast<int64_t>(integer), x - whole};
 }
@@ -64,7 +66,19 @@ public:
     // compiler can see that nothing else reads it.
     static void Stored(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
+    // Inside a FloorRounding: rounding to nearest for the lifetime of the object, then floor
+    // rounding again. For calls that return the same value under any rounding but switch
+    // to nearest and back on each call when they do not find it (the sine function).
+    class Nearest {
+    public:
+        Nearest() { SetRounding(0); }
+        ~Nearest() { SetRounding(kRoundDown); }
+        Nearest(const Nearest&) = delete;
+        Nearest& operator=(const Nearest&) = delete;
+    };
+
 private:
+    static constexpr uint32_t kRoundingBits = 0x6000, kRoundDown = 0x2000, kAllMasked = 0x1F80;
 #if defined(__SSE2__)
     using State = uint32_t;
     static State Read() {
@@ -75,10 +89,8 @@ private:
     static void Write(State state) { asm volatile("ldmxcsr %0" : : "m"(state) : "memory"); }
     // Only the rounding field and the exception masks change; flush-to-zero and the other
     // settings stay as the host had them.
-    static void EnterRoundingDown(State saved) {
-        constexpr State kRoundingBits = 0x6000, kRoundDown = 0x2000, kAllMasked = 0x1F80;
-        Write((saved & ~kRoundingBits) | kRoundDown | kAllMasked);
-    }
+    static void EnterRoundingDown(State saved) { Write((saved & ~kRoundingBits) | kRoundDown | kAllMasked); }
+    static void SetRounding(State rounding) { Write((Read() & ~kRoundingBits) | rounding); }
 #else
     using State = std::fenv_t;
     static State Read() {
@@ -96,23 +108,12 @@ private:
         std::fesetround(FE_DOWNWARD);
         asm volatile("" : : : "memory");
     }
+    static void SetRounding(uint32_t rounding) {
+        std::fesetround(rounding == kRoundDown ? FE_DOWNWARD : FE_TONEAREST);
+        asm volatile("" : : : "memory");
+    }
 #endif
     State m_saved;
 };
-
-// The same interface for a loop that keeps the thread's rounding: nothing to switch.
-struct HostRounding {
-    static Floored FloorOf(double x) { return Floor(x); }
-    template <class T>
-    static T Inside(T v) { return v; }
-    template <class T>
-    static T Done(T v) { return v; }
-    static void Stored(const void*) {}
-};
-
-// Shapes whose formula needs the host's rounding mode say so with kKeepsHostRounding; all
-// others run under floor rounding.
-template <class Shape>
-inline constexpr bool KeepsHostRounding = requires { requires Shape::kKeepsHostRounding; };
 
 }  // namespace mod_osc

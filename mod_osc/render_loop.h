@@ -58,8 +58,8 @@ MOD_OSC_PASS double ChainPositions(double w, double step, int32_t n, double* pos
 template <class Increment, class Shape, class Phase>
 MOD_OSC_PASS double RenderPasses(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
                                  int32_t count, double phase) {
-    using Rounding = std::conditional_t<KeepsHostRounding<Shape>, HostRounding, FloorRounding>;
-    [[maybe_unused]] const Rounding rounding;
+    using Rounding = FloorRounding;
+    const Rounding rounding;
     constexpr double kUnits = Shape::kUnits;
     const double fold = shape.Fold(phase_in);
     double w = Rounding::Inside((phase + fold) * kUnits);

@@ -21,7 +21,6 @@ namespace mod_osc {
 template <class Formula>
 struct Offset : Formula, Stateless {
     static constexpr double kUnits = Formula::kUnits;
-    static constexpr bool kKeepsHostRounding = KeepsHostRounding<Formula>;
 
     explicit Offset(const ShapeContext& context) : Formula(context) {}
 
@@ -169,13 +168,23 @@ struct SharkLFormula : InCycles {
     static double At(double x) { return HalfLessSquare(1.0 - Fraction(x)); }
 };
 
-// The exact sine, for when the table's interpolation error matters. The sine function
-// switches to its own rounding on every call unless it finds rounding to nearest, so this
-// shape keeps the host's rounding and takes its fraction with the mode-independent floor.
+// The exact sine, for when the table's interpolation error matters. Its argument and its
+// stored float are taken under floor rounding like every other shape; the sine itself
+// gives the same value under any rounding, and runs under rounding to nearest, which it
+// would otherwise switch to and back on every call.
 struct PureSineFormula : InCycles {
     using InCycles::InCycles;
-    static constexpr bool kKeepsHostRounding = true;
-    static double At(double x) { return 0.5 * std::sin(2.0 * std::numbers::pi * Floor(x).fraction); }
+    MOD_OSC_PASS static void WriteChunk(const double* x, int32_t n, float* out) {
+        double wave[kChunkSamples];
+        for (int32_t i = 0; i < n; ++i) wave[i] = 2.0 * std::numbers::pi * Fraction(x[i]);
+        FloorRounding::Stored(wave);
+        {
+            const FloorRounding::Nearest nearest;
+            for (int32_t i = 0; i < n; ++i) wave[i] = std::sin(wave[i]);
+            FloorRounding::Stored(wave);
+        }
+        for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(0.5 * wave[i]);
+    }
 };
 
 using Sine = Offset<SineFormula>;

@@ -373,6 +373,22 @@ TEST(OscBadInput, AStaticPoisonedPitchOrPhaseIsSurvivedToo) {
 }
 
 
+// At a position of exactly +0 the fraction is +0 - 0 rounded down, -0, and so is the table
+// sine: on the first sample after Open and on a sample-accurate restart.
+TEST(OscRender, SineAtAPositionOfZeroIsMinusZero) {
+    Osc osc(kUnitRate);
+    Settings s;
+    s.waveform = kSine;
+    s.pitch = 0.1f;
+    s.sync_streams = true;
+    s.sync_accuracy = 0;
+    osc.Start(s);
+    float* sync = osc.In(kSync);
+    std::fill(sync + 5, sync + 64, 1.0f);
+    const std::vector<float> out = osc.Run(8);
+    for (int i : {0, 5}) EXPECT_TRUE(out[i] == 0.0f && std::signbit(out[i])) << i;
+}
+
 // A diverged oscillator feeding another's Phase input hands it huge but finite values.
 TEST(OscBadInput, AHugeFinitePhaseKeepsEveryShapeWithinItsRange) {
     for (float huge : {3e38f, -3e38f, 1e30f, -1e20f, 0x1p24f + 2.0f, 5e12f})

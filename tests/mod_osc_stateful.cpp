@@ -236,6 +236,21 @@ TEST(OscStatefulBadInput, SlewCoefficientsBeyondTheirRangeAreHeldAndTheLevelStay
     EXPECT_EQ(edge.Run(8), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, -0.5f, -0.5f, -0.5f}));
 }
 
+// Its argument and its stored float are rounded down like every other shape's: no sample
+// above the exact sine, and -0 where the cycle starts (0 - 0 rounded down).
+TEST(OscPureSine, IsStoredRoundedDownAndStartsEachCycleAtMinusZero) {
+    Osc osc = Started(kPureSine, 0.0625f);
+    const std::vector<float> out = osc.RunCalls(64, 12);
+    for (int i = 0; i < 64; ++i) {
+        const double exact = 0.5 * std::sin(2.0 * std::numbers::pi * (0.0625 * (i % 16)));
+        EXPECT_LE(out[i], exact + 1e-12) << i;
+        EXPECT_GT(out[i], exact - 6e-8) << i;
+        if (i % 16 == 0) {
+            EXPECT_TRUE(out[i] == 0.0f && std::signbit(out[i])) << i;
+        }
+    }
+}
+
 TEST(OscStatefulBadInput, ALostLevelRestartsOnceTheSlewOrPhaseIsSoundAgain) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {

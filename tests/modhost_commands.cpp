@@ -112,6 +112,8 @@ TEST(ModhostCommandLine, MistakesGiveOneLineAndExitCode2) {
         {{"render", "p.json", "-o", "x.wav", "--set"}, "modhost render: --set: needs a value"},
         {{"check", "p.json", "--seconds", "soon"}, "modhost check: --seconds: expected a number of seconds, not \"soon\""},
         {{"render", "p.json", "--bits", "x"}, "modhost render: --bits: expected 16, 24 or 32, not \"x\""},
+        {{"validate", "x.so", "--seed", "abc"}, "modhost validate: --seed: cannot read \"abc\" as its value"},
+        {{"validate", "x.so", "--timeout", "0"}, "modhost validate: --timeout: expected a number of seconds above 0, not \"0\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);

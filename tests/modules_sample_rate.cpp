@@ -1,5 +1,5 @@
 // A sample rate of 0, below 0 or not a number: kept as given, harmless to the output, and
-// forgotten at the next open at a good rate. (The oscillator, which uses the rate, has its own.)
+// forgotten at the next open at a good rate.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,13 +42,7 @@ TEST_P(BadSampleRate, GivesFiniteSamplesAndANewOpenAtAGoodRateRecoversFully) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MixerConverterDelay, BadSampleRate,
-                         testing::ValuesIn([] {
-                             std::vector<ModuleCase> cases;
-                             for (const ModuleCase& c : module_table::Modules())
-                                 if (c.name != "mod_osc") cases.push_back(c);
-                             return cases;
-                         }()),
+INSTANTIATE_TEST_SUITE_P(EveryModule, BadSampleRate, testing::ValuesIn(module_table::Modules()),
                          module_table::CaseName);
 
 }  // namespace

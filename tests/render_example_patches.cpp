@@ -88,8 +88,9 @@ TEST(RenderExamplePatches, RenderFromTheCommandLine) {
     for (const char* patch : {"demo.json", "sync_and_hold.json"}) {
         SCOPED_TRACE(patch);
         TempDir dir;
-        const auto result = RunRender(dir, {std::string(PATCHES_DIR) + "/" + patch, "-o", (dir.Path() / "out.wav").string(),
-                                            "--plot", (dir.Path() / "out.png").string(), "--spectrogram"});
+        const auto result =
+            RunRender(dir, {std::string(PATCHES_DIR) + "/" + patch, "-o", (dir.Path() / "out.wav").string(), "--plot",
+                            (dir.Path() / "out.png").string(), "--spectrogram"});
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(ReadText(dir.Path() / "out.png").substr(1, 3), "PNG");
     }

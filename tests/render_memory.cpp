@@ -15,8 +15,8 @@ using render_test::TempDir;
 long PeakKilobytes(const std::string& seconds) {
     TempDir dir;
     const auto patch = dir.Write("patch.json", std::string(R"({"sample_rate": 48000, "block_size": 64,
-  "duration": ")") + seconds + R"(", "modules": [{"name": "p", "path": ")" + PATCH_PROBE_PATH +
-                                                   R"("}], "record": ["p.Out"]})");
+  "duration": ")") + seconds + R"(", "modules": [{"name": "p", "path": ")" +
+                                                   PATCH_PROBE_PATH + R"("}], "record": ["p.Out"]})");
     // No plot: the peak of the process waited for includes gnuplot's, which would hide it.
     const pid_t pid = StartRender(dir, {patch.string(), "-o", (dir.Path() / "out.wav").string(), "-q"});
     if (pid <= 0) return -1;

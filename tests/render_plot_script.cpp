@@ -15,7 +15,8 @@ using render_test::TempDir;
 // Runs WritePlot with a gnuplot that keeps its script, and returns the script.
 std::string PlotScript(const TempDir& dir, const modhost::PlotEnvelope& envelope, const modhost::PlotLabels& labels) {
     std::filesystem::create_directory(dir.Path() / "bin");
-    const auto gnuplot = dir.Write("bin/gnuplot", "#!/bin/sh\n/bin/cp \"$1\" \"" + (dir.Path() / "script.gp").string() + "\"\n");
+    const auto gnuplot =
+        dir.Write("bin/gnuplot", "#!/bin/sh\n/bin/cp \"$1\" \"" + (dir.Path() / "script.gp").string() + "\"\n");
     std::filesystem::permissions(gnuplot, std::filesystem::perms::owner_all);
     const std::string path = std::getenv("PATH");
     setenv("PATH", (dir.Path() / "bin").c_str(), 1);
@@ -33,8 +34,8 @@ TEST(RenderPlotScript, SaysWhatIsNotDrawnAndMarksTheChanges) {
     modhost::PlotEnvelope envelope(2, 0, 100, false);
     const float* channels[] = {some.data(), none.data()};
     envelope.Write(channels, 100);
-    const modhost::PlotLabels labels{"patch.json", "What the patch is about.", {{"a.Out", "A"}, {"b.Out", "B"}}, {25, 70, 500},
-                                     1000.0};
+    const modhost::PlotLabels labels{
+        "patch.json", "What the patch is about.", {{"a.Out", "A"}, {"b.Out", "B"}}, {25, 70, 500}, 1000.0};
     TempDir dir;
     const std::string script = PlotScript(dir, envelope, labels);
 

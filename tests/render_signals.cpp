@@ -29,10 +29,11 @@ TEST(RenderSignals, RemoveTemporaryFilesAndExitWith128PlusTheSignal) {
         TempDir dir;
         // Far longer than the test waits: the signal always lands in the middle of the render.
         const auto patch = dir.Write("patch.json", std::string(R"({"sample_rate": 48000, "duration": "40000s",
-  "modules": [{"name": "p", "path": ")") + PATCH_PROBE_PATH + R"("}], "record": ["p.Out"]})");
+  "modules": [{"name": "p", "path": ")") + PATCH_PROBE_PATH +
+                                                       R"("}], "record": ["p.Out"]})");
         dir.Write("old.csv", "kept\n");
-        const pid_t pid = StartRender(dir, {patch.string(), "-o", (dir.Path() / "out.wav").string(), "--csv",
-                                            (dir.Path() / "old.csv").string()});
+        const pid_t pid = StartRender(
+            dir, {patch.string(), "-o", (dir.Path() / "out.wav").string(), "--csv", (dir.Path() / "old.csv").string()});
         ASSERT_GT(pid, 0);
         for (int wait = 0; wait < 1000 && TemporaryFiles(dir) < 2; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

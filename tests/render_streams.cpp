@@ -14,8 +14,8 @@
 
 namespace {
 
-using render_test::ReadWav;
 using render_test::ReadText;
+using render_test::ReadWav;
 using render_test::RunRender;
 using render_test::TempDir;
 
@@ -25,7 +25,8 @@ const std::string kPatch = std::string(R"({
   "sample_rate": 1000,
   "block_size": 16,
   "duration": 300,
-  "modules": [{"name": "p", "path": ")") + PATCH_PROBE_PATH + R"(", "values": {"In": "1.5V"}}],
+  "modules": [{"name": "p", "path": ")") +
+                           PATCH_PROBE_PATH + R"(", "values": {"In": "1.5V"}}],
   "automation": [{"pin": "p.In", "ramp": [50, 250], "to": "-2V"}],
   "record": ["p.Out", "p.Level"]
 })";

@@ -41,6 +41,12 @@ std::string Rewrite(const CLI::App& app, const std::string& subcommand, const st
         return message.substr(0, colon) + ": needs a value (" + help + ")";
     if (message.size() > kRequired.size() && message.ends_with(kRequired))
         return message.substr(0, message.size() - kRequired.size()) + ": missing (" + help + ")";
+    // "Could not convert: --seed = abc": a value of the wrong type.
+    constexpr std::string_view kConvert = "Could not convert: ";
+    const size_t equals = message.find(" = ");
+    if (StartsWith(message, kConvert) && equals != std::string::npos)
+        return message.substr(kConvert.size(), equals - kConvert.size()) + ": cannot read \"" +
+               message.substr(equals + 3) + "\" as its value (" + help + ")";
     for (std::string_view start : {"The following argument was not expected: ",
                                    "The following arguments were not expected: "})
         if (StartsWith(message, start)) {

@@ -15,13 +15,16 @@ std::string NotText(const std::string& expected, const std::string& text) {
 
 }  // namespace
 
-CLI::Validator NumberCheck(const std::string& expected, bool whole) {
+CLI::Validator NumberCheck(const std::string& expected, NumberKind kind) {
     return CLI::Validator(
-        [expected, whole](std::string& text) -> std::string {
+        [expected, kind](std::string& text) -> std::string {
             double number = 0.0;
             const char* end = text.data() + text.size();
             const auto [stop, error] = std::from_chars(text.data(), end, number);
-            const bool fits = !whole || (std::floor(number) == number && std::fabs(number) < 2147483648.0);
+            const bool fits =
+                kind == NumberKind::kWhole ? std::floor(number) == number && std::fabs(number) < 2147483648.0
+                : kind == NumberKind::kPositive ? number > 0.0
+                                                : true;
             if (text.empty() || error != std::errc() || stop != end || !std::isfinite(number) || !fits)
                 return NotText(expected, text);
             return "";

@@ -9,8 +9,14 @@
 
 namespace modhost::tool {
 
-// A finite number (a whole one that fits 32 bits when `whole`); "expected EXPECTED, not ..." otherwise.
-CLI::Validator NumberCheck(const std::string& expected, bool whole);
+enum class NumberKind {
+    kAny,       // any finite number
+    kWhole,     // a whole number that fits 32 bits
+    kPositive,  // a finite number above 0
+};
+
+// A number of that kind; "expected EXPECTED, not ..." otherwise.
+CLI::Validator NumberCheck(const std::string& expected, NumberKind kind);
 
 // One of the given words; "expected a, b or c, not ..." otherwise.
 CLI::Validator OneOfCheck(const std::vector<std::string>& words);

@@ -22,13 +22,13 @@ void AddPatchOptions(CLI::App& command, PatchOptions& options) {
         ->allow_extra_args(false);
     command.add_option("--seconds", options.seconds, "Render length in seconds (overrides the patch)")
         ->type_name("SECONDS")
-        ->check(NumberCheck("a number of seconds", false));
+        ->check(NumberCheck("a number of seconds", NumberKind::kAny));
     command.add_option("--rate", options.rate, "Sample rate in Hz (overrides the patch)")
         ->type_name("HZ")
-        ->check(NumberCheck("a number of Hz", false));
+        ->check(NumberCheck("a number of Hz", NumberKind::kAny));
     command.add_option("--block", options.block, "Block size in samples (overrides the patch)")
         ->type_name("SAMPLES")
-        ->check(NumberCheck("a whole number of samples", true));
+        ->check(NumberCheck("a whole number of samples", NumberKind::kWhole));
 }
 
 }  // namespace modhost::tool

@@ -39,8 +39,8 @@ void ProgressBar::Update(int64_t done, int64_t total) {
     m_last = now;
     constexpr int kWidth = 40;
     const int filled = static_cast<int>(kWidth * done / total);
-    const std::string eta = done < total ? "ETA " + MinutesAndSeconds(projected - elapsed)
-                                         : "took " + MinutesAndSeconds(elapsed);
+    const std::string eta =
+        done < total ? "ETA " + MinutesAndSeconds(projected - elapsed) : "took " + MinutesAndSeconds(elapsed);
     std::fprintf(stderr, "\rrendering and writing [%s%s] %3d%%  %s   ", std::string(filled, '#').c_str(),
                  std::string(kWidth - filled, '.').c_str(), static_cast<int>(100 * done / total), eta.c_str());
     std::fflush(stderr);

@@ -90,10 +90,6 @@ void PrintJson(const ValidateOptions& options, const std::vector<LibraryReport>&
 }
 
 int RunValidate(ValidateOptions& options) {
-    if (!(options.timeout > 0.0)) {
-        std::cerr << "modhost validate: --timeout: expected a number of seconds above 0, not " << options.timeout << "\n";
-        return kExitBadInput;
-    }
     for (const std::string& check : options.checks) {
         if (validate::IsCheck(check)) continue;
         std::cerr << "modhost validate: --check: no check named \"" << check << "\" (see --list)\n";
@@ -158,7 +154,7 @@ void AddValidateCommand(CLI::App& app, int& exit_code) {
         ->allow_extra_args(false);
     command->add_option("--timeout", options->timeout, "Seconds a check may take before it counts as hanging")
         ->type_name("SECONDS")
-        ->check(NumberCheck("a number of seconds", false));
+        ->check(NumberCheck("a number of seconds above 0", NumberKind::kPositive));
     command->add_flag("--json", options->json, "Print the results as JSON");
     command->add_flag("--list", *list, "List the checks and what each one covers");
     command->callback([options, list, &exit_code] {

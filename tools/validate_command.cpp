@@ -2,7 +2,6 @@
 // or JSON, with the command that replays each failure.
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cstdint>
 
 #include <iomanip>
@@ -140,14 +139,6 @@ void AddValidateCommand(CLI::App& app, int& exit_code) {
     command->add_option("LIBRARY", options->libraries, "Module libraries (.so) to check")->type_name("PATH");
     command->add_option("--seed", options->seed, "Seed of the random choices (default: a new one, printed)")
         ->type_name("N")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                uint64_t seed = 0;
-                const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-                if (!text.empty() && error == std::errc() && stop == text.data() + text.size()) return "";
-                return "expected a whole number from 0 to " + std::to_string(UINT64_MAX) + ", not \"" + text + "\"";
-            },
-            ""))
         ->each([options](const std::string&) { options->seed_given = true; });
     command->add_option("--check", options->checks, "Run only this check (repeatable; see --list)")
         ->type_name("NAME")

@@ -17,6 +17,21 @@ const int32_t kBadKinds[] = {0, 3, -1, 100, INT32_MIN};
 // Opcodes the interface leaves without meaning (7 and 10 are contract failures, not sent).
 const int32_t kIgnoredOpcodes[] = {4, 5, 9, 11, 14, 15, 100, -1};
 
+// A record the host passes, with bytes after it that a module built for a larger record
+// would write into.
+template <class Record>
+struct Padded {
+    Record record;
+    unsigned char after[64];
+
+    Padded() { std::memset(this, kFill, sizeof *this); }
+    bool AfterUntouched() const {
+        for (unsigned char byte : after)
+            if (byte != kFill) return false;
+        return true;
+    }
+};
+
 intptr_t SE_CALL QuietHost(ModuleHostRecord*, int32_t, int32_t, int32_t, void*, float) { return 0; }
 
 void Require(bool condition, const std::string& what) {
@@ -24,11 +39,12 @@ void Require(bool condition, const std::string& what) {
 }
 
 void CheckModuleProperties(const ModuleLibrary& library) {
-    ModuleProperties properties;
-    std::memset(&properties, kFill, sizeof properties);
+    Padded<ModuleProperties> padded;
+    ModuleProperties& properties = padded.record;
     ModuleProperties untouched;
     std::memcpy(&untouched, &properties, sizeof untouched);
     Require(library.GetModuleProperties()(0, &properties) == 1, "getModuleProperties(0) does not return 1");
+    Require(padded.AfterUntouched(), "getModuleProperties(0) writes past the end of the host's record");
     Require(properties.name != nullptr && properties.unique_id != nullptr && properties.description != nullptr,
             "getModuleProperties(0) leaves the name, the identifier or the description null");
     Require(std::strlen(properties.name) > 0 && std::strlen(properties.unique_id) > 0,
@@ -97,8 +113,11 @@ void CheckDispatcher(ModuleHostRecord* record) {
     }
     int32_t described = 0;
     while (described < 4096) {
-        SEPinProperties properties{};
-        if (record->dispatcher(record, MD_GET_PIN_PROPERTIES, described, 0, &properties, 0.0f) == 0) break;
+        Padded<SEPinProperties> properties;
+        const intptr_t found = record->dispatcher(record, MD_GET_PIN_PROPERTIES, described, 0, &properties.record, 0.0f);
+        Require(properties.AfterUntouched(), "MD_GET_PIN_PROPERTIES " + std::to_string(described) +
+                                                 " writes past the end of the host's record");
+        if (found == 0) break;
         ++described;
     }
     const int32_t past_end[] = {-1, INT32_MIN, described, described + 1, INT32_MAX};

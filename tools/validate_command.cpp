@@ -2,6 +2,8 @@
 // or JSON, with the command that replays each failure.
 #include <sys/stat.h>
 
+#include <cstdint>
+
 #include <iomanip>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -134,10 +136,12 @@ void AddValidateCommand(CLI::App& app, int& exit_code) {
         "validate", "Check module libraries the way a careful host would before loading them");
     auto options = std::make_shared<ValidateOptions>();
     auto list = std::make_shared<bool>(false);
-    command->add_option("LIBRARY", options->libraries, "Module libraries (.so) to check");
+    command->add_option("LIBRARY", options->libraries, "Module libraries (.so) to check")->type_name("PATH");
     command->add_option("--seed", options->seed, "Seed of the random choices (default: a new one, printed)")
+        ->type_name("N")
         ->each([options](const std::string&) { options->seed_given = true; });
     command->add_option("--check", options->checks, "Run only this check (repeatable; see --list)")
+        ->type_name("NAME")
         ->allow_extra_args(false);
     command->add_option("--timeout", options->timeout, "Seconds a check may take before it counts as hanging")
         ->type_name("SECONDS")

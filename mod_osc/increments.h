@@ -17,7 +17,7 @@ struct LinearIncrement {
     template <class Rounding>
     MOD_OSC_PASS void Fill(int32_t first, int32_t n, double units, double* steps) const {
         const float* p = pitch + first;
-        for (int32_t i = 0; i < n; ++i) steps[i] = p[i] * scale * units;
+        for (int32_t i = 0; i < n; ++i) steps[i] = HeldIncrement(p[i] * scale) * units;
     }
 };
 

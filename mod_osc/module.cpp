@@ -335,10 +335,11 @@ void Module::RunShape(const Increment& increment, int32_t buffer_offset, int32_t
 
 template <Restart kind>
 double Module::RestartIncrement(float pitch) const {
+    // Held as in the loops, so that the restarted phase, up to one increment, stays in their range.
     if constexpr (kind == Restart::kOctave) {
-        return OctaveIncrementNearest(g_pitch_tables, pitch);
+        return HeldIncrement(OctaveIncrementNearest(g_pitch_tables, pitch));
     } else {
-        return LinearIncrementOf(pitch);
+        return HeldIncrement(LinearIncrementOf(pitch));
     }
 }
 

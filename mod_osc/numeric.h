@@ -24,6 +24,21 @@ inline constexpr uint64_t kShiftBits = 0x4338000000000000;  // the bit pattern o
 // exact; callers that need a sound split of any value clamp to it first.
 inline constexpr double kExactFloorLimit = 0x1p50;
 
+// Increments beyond this many cycles per sample, a thousand times the half cycle a sample
+// can carry, are held at it: a whole number of cycles, so a held increment turns no shape.
+// Unheld, a huge Pitch puts working positions where the loops' floor is no longer exact and
+// the shapes leave their range. Held, even a call of 2^31 samples keeps every position (512
+// units a cycle, the Phase held at 2^24 cycles) inside kExactFloorLimit. Infinities and NaN
+// pass as they are.
+inline constexpr double kIncrementHold = 512.0;
+static_assert(0x1p31 * kIncrementHold * 512.0 <= kExactFloorLimit / 2);
+
+inline double HeldIncrement(double cycles) {
+    const double magnitude = std::fabs(cycles);
+    const bool beyond = magnitude > kIncrementHold && magnitude < std::numeric_limits<double>::infinity();
+    return beyond ? std::copysign(kIncrementHold, cycles) : cycles;
+}
+
 // A double split at its floor. The integer part is also given as an integer, for table
 // indexes and parities, and the fraction lies in [0, 1).
 struct Floored {

@@ -67,7 +67,7 @@ MOD_OSC_PASS double RenderPasses(const Increment& increment, Shape& shape, const
     const auto chunk = [&](int32_t first, int32_t n) MOD_OSC_INLINE_LAMBDA {
         double positions[kChunkSamples];
         if constexpr (std::is_same_v<Increment, BlockIncrement>) {
-            w = ChainPositions(w, Rounding::Inside(increment.increment) * kUnits, n, positions);
+            w = ChainPositions(w, HeldIncrement(Rounding::Inside(increment.increment)) * kUnits, n, positions);
         } else {
             double steps[kChunkSamples];
             increment.template Fill<Rounding>(first, n, kUnits, steps);

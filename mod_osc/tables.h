@@ -116,7 +116,7 @@ inline double OctaveIncrementFloor(const PitchTables& tables, float v) {
     return octave_rule::Increment(tables, x, n.whole, n.integer);
 }
 
-// OctaveIncrementFloor times `units` for pitch[0..n) (n up to a chunk), in passes as
+// OctaveIncrementFloor, held, times `units` for pitch[0..n) (n up to a chunk), in passes as
 // SineChunk: places, table entries copied out, arithmetic.
 template <class Rounding>
 MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch, int32_t n, double units,
@@ -138,7 +138,7 @@ MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch
         point[i] = tables.exp[exp_index[i]];
         octave[i] = tables.pow2[pow2_index[i]];
     }
-    for (int32_t i = 0; i < n; ++i) steps[i] = octave_rule::IncrementAt(point[i], octave[i], offset[i]) * units;
+    for (int32_t i = 0; i < n; ++i) steps[i] = HeldIncrement(octave_rule::IncrementAt(point[i], octave[i], offset[i])) * units;
 }
 
 inline double OctaveIncrementNearest(const PitchTables& tables, float v) {

@@ -407,6 +407,37 @@ TEST(OscBadInput, AHugeFinitePhaseKeepsEveryShapeWithinItsRange) {
             }
 }
 
+// A diverged oscillator feeding another's Pitch input hands it huge but finite values too,
+// and every routine, sync restarts included, must keep each shape within its range.
+TEST(OscBadInput, AHugeFinitePitchKeepsEveryShapeWithinItsRange) {
+    for (float rate : {kUnitRate, 44100.0f})
+        for (float huge : {3.2e38f, -3.2e38f, 1e30f, 1e17f, 5e16f, -5e16f, 6e15f, 3e15f, 1.5e15f, 2e14f, 5e12f})
+            for (int16_t volt_mode : {kOct, kKhz, kHz})
+                for (bool pitch_streams : {false, true})
+                    for (bool sync_streams : {false, true})
+                        for (int16_t accuracy : {0, 1})
+                            for (int16_t waveform = kSine; waveform <= kPulse2; ++waveform) {
+                                Osc osc(rate);
+                                Settings s;
+                                s.waveform = waveform;
+                                s.volt_mode = volt_mode;
+                                s.pitch = huge;
+                                s.phase = 0.3f;
+                                s.pitch_streams = pitch_streams;
+                                s.sync_streams = sync_streams;
+                                s.pitch_accuracy = s.sync_accuracy = accuracy;
+                                osc.Start(s);
+                                float* sync = osc.In(kSync);
+                                for (int32_t i = 0; i < 64; ++i) sync[i] = i % 10 < 5 ? -0.5f : 1.0f;
+                                const std::vector<float> out = osc.RunCalls(200, 50);
+                                EXPECT_TRUE(std::all_of(out.begin(), out.end(),
+                                                        [](float v) { return std::fabs(v) <= 0.5f; }))
+                                    << "waveform " << waveform << ", volt mode " << volt_mode << ", pitch " << huge
+                                    << (pitch_streams ? " streaming" : " static") << (sync_streams ? ", sync" : "")
+                                    << ", accuracy " << accuracy << ", rate " << rate;
+                            }
+}
+
 // An unusable rate is stored as the host gives it; the oscillator then stands still rather
 // than write non-finite samples, and the next Open at a sound rate brings back every
 // increment, also the one of the last Pitch notification.

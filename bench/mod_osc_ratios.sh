@@ -20,6 +20,7 @@ echo "mod_osc_bench, medians of $repetitions repetitions, $(nproc) cores"
     }
     END {
         printf "%-44s %10s %10s\n", "benchmark", "ns/sample", "x bare"
+        for (b = 64; b <= 1024; b *= 16) printf "%-44s %10.3f %10.2f\n", "BM_BareAccumulator/" b, ns["BM_BareAccumulator/" b], 1
         for (i = 1; i <= count; ++i) {
             name = order[i]
             if (name !~ /^BM_Shape\//) continue

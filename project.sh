@@ -176,7 +176,9 @@ demo() {
 }
 
 run_tests() {
-    timed "installs" install_missing
+    # Everything is installed before the first build: the native configure looks for clang-22
+    # too (the LV2 bridge's real-time test), and no install runs while a build does.
+    timed "installs" install_packages "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${REALTIME_PACKAGES[@]}"
     timed "cross installs" install_cross
     timed "i686-windows build" build_windows
     timed "i686-linux build" build_i686_linux

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/render.h"
-#include "host/render_spectrum.h"
+#include "host/render_sonogram.h"
 
 namespace modhost {
 

@@ -1,5 +1,5 @@
 // `modhost validate` on the four module libraries: every check passes, but for the known
-// failures listed below, each waiting for a decision on the module.
+// failure listed below, which is the module's defined behaviour.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -16,13 +16,11 @@ struct KnownFailure {
     const char* why;
 };
 
-// A known failure may pass or fail; every other check must pass. Both are the modules'
-// behaviour as they are specified, reported for a decision: the converter's Khz and Hz laws
-// divide by the Time input, so a Time of 0 gives an infinite pitch; the mixer's gains grow
-// with the square of its unclamped control, so an extreme Mix or signal overflows.
+// A known failure may pass or fail; every other check must pass. The converter's Khz and
+// Hz laws divide by the Time input without a guard, by design, so a Time of 0 gives an
+// infinite pitch.
 const KnownFailure kKnownFailures[] = {
     {"time_to_osc_pitch", "finite-output", "Khz and Hz at a Time of 0 give +/-inf"},
-    {"x_mix", "finite-output", "an extreme finite input overflows the unclamped gains"},
 };
 
 const KnownFailure* Known(const std::string& library, const std::string& check) {

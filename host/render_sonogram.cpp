@@ -1,5 +1,5 @@
 // Hann-windowed frames through an in-place radix-2 FFT, kept as levels in dB.
-#include "host/render_spectrum.h"
+#include "host/render_sonogram.h"
 
 #include <algorithm>
 #include <bit>

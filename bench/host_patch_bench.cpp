@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "host/patch.h"
-#include "host/patch_file.h"
-#include "host/render.h"
+#include "host/patch/patch.h"
+#include "host/patch/file.h"
+#include "host/render/render.h"
 
 namespace {
 

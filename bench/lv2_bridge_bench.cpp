@@ -7,7 +7,7 @@
 
 #include "host/instance.h"
 #include "host/library.h"
-#include "lv2_plugin_host.h"
+#include "tests/lv2/plugin_host.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "host/library.h"
-#include "host/patch.h"
-#include "host/patch_file.h"
-#include "host/patch_values.h"
+#include "host/patch/patch.h"
+#include "host/patch/file.h"
+#include "host/patch/values.h"
 
 namespace {
 

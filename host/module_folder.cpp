@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "host/library.h"
-#include "host/patch_values.h"
+#include "host/patch/values.h"
 
 namespace modhost {
 

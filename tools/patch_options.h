@@ -9,7 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "host/patch_file.h"
+#include "host/patch/file.h"
 
 namespace modhost::tool {
 

@@ -2,11 +2,11 @@
 #include <iostream>
 #include <memory>
 
-#include "host/patch_file.h"
-#include "host/render.h"
-#include "host/render_cleanup.h"
-#include "host/render_outputs.h"
-#include "host/signal_check.h"
+#include "host/patch/file.h"
+#include "host/render/render.h"
+#include "host/render/cleanup.h"
+#include "host/render/outputs.h"
+#include "host/render/signal_check.h"
 #include "tools/commands.h"
 #include "tools/option_checks.h"
 #include "tools/patch_options.h"

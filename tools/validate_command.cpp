@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "host/validate.h"
+#include "host/validate/validate.h"
 #include "tools/commands.h"
 #include "tools/option_checks.h"
 

@@ -1,0 +1,61 @@
+// The signal handlers touch only lock-free atomics and call only async-signal-safe functions.
+#include "host/render/cleanup.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace modhost {
+
+namespace {
+
+// Outputs, the plot's scratch files and gnuplot's log: a handful at a time.
+constexpr int kSlots = 32;
+std::atomic<const char*> g_files[kSlots];
+std::atomic<pid_t> g_child{0};
+
+void RemoveAndExit(int signal_number) {
+    const pid_t child = g_child.load();
+    if (child > 0) kill(child, SIGTERM);
+    for (std::atomic<const char*>& slot : g_files) {
+        const char* path = slot.load();
+        if (path != nullptr) unlink(path);
+    }
+    _exit(128 + signal_number);
+}
+
+}  // namespace
+
+void InstallSignalCleanup() {
+    struct sigaction action {};
+    action.sa_handler = RemoveAndExit;
+    sigemptyset(&action.sa_mask);
+    // One handler at a time: a second signal waits instead of racing the first.
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A reader that goes away fails its output with EPIPE; the other outputs are still written.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool RemoveOnSignal(const char* path) {
+    for (std::atomic<const char*>& slot : g_files) {
+        const char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, path)) return true;
+    }
+    return false;
+}
+
+void ForgetOnSignal(const char* path) {
+    for (std::atomic<const char*>& slot : g_files) {
+        const char* expected = path;
+        if (slot.compare_exchange_strong(expected, nullptr)) return;
+    }
+}
+
+void StopOnSignal(pid_t child) { g_child.store(child); }
+
+}  // namespace modhost

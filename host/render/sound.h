@@ -1,0 +1,51 @@
+// Sound files through libsndfile, written block by block: one channel per recorded pin.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/render/render.h"
+#include "host/render/target.h"
+
+typedef struct sf_private_tag SNDFILE;
+
+namespace modhost {
+
+// The libsndfile format word for an output: the container from its path's extension (a
+// stream without one, stdout among them, is AU, which streams), the sample type from `bits` (16, 24, 32 = float; 0: 32
+// where the container stores floats, else 24 or 16). A .wav file is RF64 that libsndfile
+// writes as plain WAV unless it grows beyond 4 GiB. Throws PatchError.
+int ChooseSoundFormat(const OutputTarget& target, int bits);
+
+// "WAV", "FLAC": the container's name for messages.
+std::string ContainerName(int format);
+
+// Refuses, before anything is opened, a rate the file cannot store exactly and a format
+// that cannot be written to a stream. Throws PatchError.
+void CheckSoundOutput(const OutputTarget& target, int format, double sample_rate);
+
+class SoundWriter : public RenderSink {
+public:
+    // Starts the file on the opened target, so a format that cannot hold this many channels
+    // is bad input known before the render. Throws PatchError.
+    SoundWriter(OutputTarget& target, int format, double sample_rate, int channels, int32_t block_size);
+    ~SoundWriter() override;
+    void Write(std::span<const float* const> channels, int32_t count) override;
+    // Completes the file. Throws RenderError when a write failed.
+    void Finish();
+
+private:
+    void Flush();
+
+    OutputTarget& m_target;
+    SNDFILE* m_file = nullptr;
+    std::vector<float> m_frames;  // interleaved, written when full
+    int64_t m_capacity = 0;       // frames
+    int64_t m_used = 0;
+    bool m_failed = false;
+    std::string m_error;
+};
+
+}  // namespace modhost

@@ -1,0 +1,342 @@
+// lilv's command-line hosts against the generated bundles: lv2ls and lv2info read them as
+// any host does, lv2apply renders each module, and `modhost render` renders the same patch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/instance.h"
+#include "host/library.h"
+#include "host/render/render.h"
+#include "lv2/block_size.h"
+#include "lv2/plugin_uri.h"
+#include "lv2/port_layout.h"
+#include "tests/support/render_command.h"
+#include "tests/support/wav_file.h"
+
+namespace {
+
+using modhost::lv2::Port;
+using modhost::lv2::PortKind;
+using render_test::RunCommand;
+using render_test::RunResult;
+using render_test::TempDir;
+
+struct Module {
+    std::shared_ptr<modhost::ModuleLibrary> library;
+    std::string uri;
+    std::vector<Port> ports;
+};
+
+Module Load(const std::string& name) {
+    Module module;
+    module.library = modhost::ModuleLibrary::Load(std::string(MODHOST_MODULE_DIR) + "/" + name + ".so");
+    module.uri = modhost::lv2::PluginUri(module.library->Description().unique_id);
+    modhost::Instance pins(module.library);
+    module.ports = modhost::lv2::PortLayout(pins.AudioPins());
+    return module;
+}
+
+// lilv finds the bundles only through an absolute LV2_PATH.
+RunResult RunLilv(const TempDir& dir, const std::vector<std::string>& words) {
+    return RunCommand(dir, words, "LV2_PATH=" + render_test::ShellWord(LV2_BUNDLE_DIR) + " " + LILV_ENV);
+}
+
+std::set<std::string> Lines(const std::string& text) {
+    std::set<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.insert(line);
+    return lines;
+}
+
+const std::set<std::string> kPluginUris = {
+    "urn:modsynth-modules:lv2:Mod_Osc_ZR2003a",
+    "urn:modsynth-modules:lv2:Time_OscPitch_MATH_ZR2003",
+    "urn:modsynth-modules:lv2:Unit_Delay_Z-1_ZR2003",
+    "urn:modsynth-modules:lv2:X_Mix_ZR2004",
+};
+
+TEST(Lv2Lilv, Lv2lsListsTheFourPlugins) {
+    TempDir dir;
+    const RunResult result = RunLilv(dir, {LV2LS});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Lines(result.out), kPluginUris);
+}
+
+// The bundles' own component, whose install manifest is a file of its own in the build:
+// other tests install the whole build at the same time.
+TEST(Lv2Lilv, InstalledBundlesAreFoundUnderLibLv2OfThePrefix) {
+    TempDir dir;
+    const RunResult installed =
+        RunCommand(dir, {CMAKE_COMMAND, "--install", BUILD_DIR, "--component", "lv2", "--prefix", dir.Path().string()});
+    ASSERT_EQ(installed.exit_code, 0) << installed.err;
+    const RunResult listed = RunCommand(dir, {LV2LS}, "LV2_PATH=" + render_test::ShellWord((dir.Path() / "lib/lv2").string()));
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(Lines(listed.out), kPluginUris);
+}
+
+// One port as lv2info prints it.
+struct ShownPort {
+    std::set<std::string> types;
+    std::string symbol, name, minimum, maximum, fallback;  // fallback: lv2info's "Default"
+    std::map<std::string, std::string> scale_points;        // value -> label
+};
+
+std::string Field(const std::string& line, const std::string& key) {
+    const size_t at = line.find(key + ":");
+    if (at == std::string::npos) return "";
+    const size_t value = line.find_first_not_of(' ', at + key.size() + 1);
+    return value == std::string::npos ? "" : line.substr(value);
+}
+
+std::vector<ShownPort> ParseLv2info(const std::string& text) {
+    std::vector<ShownPort> ports;
+    bool in_types = false, in_points = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("\tPort ", 0) == 0) {
+            ports.emplace_back();
+            in_types = in_points = false;
+            continue;
+        }
+        if (ports.empty()) continue;
+        ShownPort& port = ports.back();
+        const std::string trimmed = line.substr(std::min(line.find_first_not_of("\t "), line.size()));
+        if (line.find("Type:") != std::string::npos) {
+            port.types.insert(Field(line, "Type"));
+            in_types = true;
+        } else if (line.find("Scale Points:") != std::string::npos) {
+            in_points = true;
+            in_types = false;
+        } else if (in_points && line.rfind("\t\t\t", 0) == 0 && trimmed.find(" = \"") != std::string::npos) {
+            const size_t equals = trimmed.find(" = \"");
+            port.scale_points[trimmed.substr(0, equals)] = trimmed.substr(equals + 4, trimmed.size() - equals - 5);
+        } else if (in_types && line.rfind("\t\t ", 0) == 0 && !trimmed.empty()) {
+            port.types.insert(trimmed);
+        } else {
+            in_types = in_points = false;
+            if (!Field(line, "Symbol").empty()) port.symbol = Field(line, "Symbol");
+            if (!Field(line, "Name").empty()) port.name = Field(line, "Name");
+            if (!Field(line, "Minimum").empty()) port.minimum = Field(line, "Minimum");
+            if (!Field(line, "Maximum").empty()) port.maximum = Field(line, "Maximum");
+            if (!Field(line, "Default").empty()) port.fallback = Field(line, "Default");
+        }
+    }
+    return ports;
+}
+
+std::string Fixed(int value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(value));
+    return text;
+}
+
+struct InfoCase {
+    const char* module;
+    std::vector<std::string> symbols;  // in port order: symbols stay as they were
+};
+
+void PrintTo(const InfoCase& param, std::ostream* out) { *out << param.module; }
+
+class Lv2Info : public ::testing::TestWithParam<InfoCase> {};
+
+// What lv2info shows agrees with the pins the host library reads from the module.
+TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
+    const InfoCase& param = GetParam();
+    const Module module = Load(param.module);
+    TempDir dir;
+    const RunResult result = RunLilv(dir, {LV2INFO, module.uri});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("Name:              " + module.library->Description().name), std::string::npos);
+    EXPECT_NE(result.out.find("http://lv2plug.in/ns/lv2core#hardRTCapable"), std::string::npos);
+
+    const std::vector<ShownPort> shown = ParseLv2info(result.out);
+    ASSERT_EQ(shown.size(), module.ports.size()) << result.out;
+    ASSERT_EQ(shown.size(), param.symbols.size());
+    const std::string lv2 = "http://lv2plug.in/ns/lv2core#";
+    for (const Port& port : module.ports) {
+        const ShownPort& seen = shown[port.index];
+        SCOPED_TRACE(port.pin.name);
+        EXPECT_EQ(seen.symbol, param.symbols[port.index]);
+        EXPECT_EQ(seen.name, port.pin.name);
+        const bool input = port.kind != PortKind::kAudioOut;
+        EXPECT_EQ(seen.types.count(lv2 + (input ? "InputPort" : "OutputPort")), 1u);
+        EXPECT_EQ(seen.types.count(lv2 + (port.kind == PortKind::kChoiceIn ? "ControlPort" : "AudioPort")), 1u);
+        if (port.kind != PortKind::kChoiceIn) continue;
+        std::map<std::string, std::string> choices;
+        for (size_t choice = 0; choice < port.pin.choices.size(); ++choice)
+            choices[std::to_string(choice)] = port.pin.choices[choice];
+        EXPECT_EQ(seen.scale_points, choices);
+        EXPECT_EQ(seen.fallback, Fixed(port.pin.DefaultChoice().value_or(0)));
+        EXPECT_EQ(seen.minimum, Fixed(0));
+        EXPECT_EQ(seen.maximum, Fixed(static_cast<int>(port.pin.choices.size()) - 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundles, Lv2Info,
+    ::testing::Values(
+        InfoCase{"mod_osc",
+                 {"Pitch", "Phase_10", "Sync", "Waveform", "Mod_Out", "PitchMod_Accuracy", "Sync_Accuracy", "Active",
+                  "Pitch_Volt_Mode", "Pulse2_Slew_Rounding", "HOLD_On_Off"}},
+        InfoCase{"x_mix", {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active"}},
+        InfoCase{"time_to_osc_pitch", {"Time", "OSC_PITCH", "Pitch_Mode", "Time_Mode"}},
+        InfoCase{"unit_delay", {"Signal_In", "Out", "Active"}}),
+    [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.module); });
+
+// --- lv2apply against modhost render -----------------------------------------------------
+
+constexpr int kRate = 8000;
+constexpr int64_t kLength = 2000;
+
+using SignalFn = std::function<float(int64_t)>;
+
+struct RenderCase {
+    const char* name;
+    const char* module;
+    std::map<std::string, int> choices;     // pin name -> choice index, set with -c
+    std::map<std::string, SignalFn> inputs;  // audio input pin name -> raw sample at t
+    bool silent = false;                     // the module is switched off: all zeros
+};
+
+// "0.25V" of a raw sample: exact, since ten times a float is a double and back again.
+std::string Volts(float raw) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17gV", static_cast<double>(raw) * 10.0);
+    return text;
+}
+
+// lv2apply runs its plug-in one frame at a time, so every audio input holds one value per
+// run and reaches the module as "changed once" at each sample where it changes. The patch
+// says the same with one timed change per such sample.
+nlohmann::json PatchFor(const RenderCase& param, const Module& module,
+                        const std::vector<std::vector<float>>& channels) {
+    nlohmann::json values = nlohmann::json::object(), automation = nlohmann::json::array(), record = nlohmann::json::array();
+    for (const auto& [pin, choice] : param.choices) values[pin] = choice;
+    size_t channel = 0;
+    for (const Port& port : module.ports) {
+        if (port.kind == PortKind::kAudioOut) record.push_back("m." + port.pin.name);
+        if (port.kind != PortKind::kAudioIn) continue;
+        const std::vector<float>& samples = channels[channel++];
+        values[port.pin.name] = Volts(samples[0]);
+        for (int64_t t = 1; t < kLength; ++t)
+            if (samples[t] != samples[t - 1])
+                automation.push_back({{"pin", "m." + port.pin.name}, {"at", t}, {"value", Volts(samples[t])}});
+    }
+    return {{"sample_rate", kRate},
+            {"block_size", modhost::lv2::kDefaultBlockSize},
+            {"duration", kLength},
+            {"modules", {{{"name", "m"}, {"module", param.module}, {"values", values}}}},
+            {"automation", automation},
+            {"record", record}};
+}
+
+void PrintTo(const RenderCase& param, std::ostream* out) { *out << param.name; }
+
+class Lv2Apply : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(Lv2Apply, RendersBitForBitWhatModhostRendersFromTheSameStatuses) {
+    if (!LV2APPLY_CAN_LOAD_BRIDGE)
+        GTEST_SKIP() << "lv2apply here is a 64-bit program: it cannot load this build's 32-bit bridge";
+    const RenderCase& param = GetParam();
+    const Module module = Load(param.module);
+    TempDir dir;
+
+    // Inputs not named by the case hold the pin's default, as they do in the patch.
+    std::vector<std::vector<float>> channels;
+    for (const Port& port : module.ports) {
+        if (port.kind != PortKind::kAudioIn) continue;
+        const auto named = param.inputs.find(port.pin.name);
+        std::vector<float> samples(kLength, static_cast<float>(port.pin.DefaultVolts().value_or(0.0) / 10.0));
+        if (named != param.inputs.end())
+            for (int64_t t = 0; t < kLength; ++t) samples[t] = named->second(t);
+        channels.push_back(std::move(samples));
+    }
+    const std::string in_wav = (dir.Path() / "in.wav").string();
+    ASSERT_TRUE(render_test::WriteWav(in_wav, kRate, channels));
+
+    std::vector<std::string> apply{LV2APPLY, "-i", in_wav, "-o", (dir.Path() / "lv2.wav").string()};
+    for (const auto& [pin, choice] : param.choices) {
+        const auto port = std::find_if(module.ports.begin(), module.ports.end(),
+                                       [&](const Port& p) { return p.pin.name == pin; });
+        ASSERT_NE(port, module.ports.end()) << pin;
+        apply.insert(apply.end(), {"-c", port->symbol, std::to_string(choice)});
+    }
+    apply.push_back(module.uri);
+    const RunResult applied = RunLilv(dir, apply);
+    ASSERT_EQ(applied.exit_code, 0) << applied.err;
+
+    const std::string patch = dir.Write("patch.json", PatchFor(param, module, channels).dump()).string();
+    const RunResult rendered = RunCommand(dir, {MODHOST_BINARY, "render", patch, "-o", (dir.Path() / "host.wav").string()});
+    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+
+    const render_test::Wav bridged = render_test::ReadWav(dir.Path() / "lv2.wav");
+    const render_test::Wav hosted = render_test::ReadWav(dir.Path() / "host.wav");
+    ASSERT_EQ(bridged.info.frames, kLength);
+    ASSERT_EQ(bridged.info.channels, hosted.info.channels);
+    ASSERT_EQ(bridged.frames.size(), hosted.frames.size());
+    // Two silent renders would agree whatever the bridge did.
+    const std::set<float> values(bridged.frames.begin(), bridged.frames.end());
+    if (param.silent)
+        EXPECT_EQ(values, std::set<float>{0.0f});
+    else
+        EXPECT_GT(values.size(), 1u);
+    for (size_t i = 0; i < bridged.frames.size(); ++i)
+        ASSERT_EQ(std::memcmp(&bridged.frames[i], &hosted.frames[i], sizeof(float)), 0)
+            << "frame " << i / bridged.info.channels << ": lv2apply " << bridged.frames[i] << ", modhost " << hosted.frames[i];
+}
+
+float Ramp(int64_t t, float from, float to) { return from + (to - from) * static_cast<float>(t) / kLength; }
+float Square(int64_t t, int64_t half_period, float low, float high) { return (t / half_period) % 2 == 0 ? low : high; }
+
+const SignalFn kPitchRamp = [](int64_t t) { return Ramp(t, 0.2f, 0.45f); };
+const SignalFn kSyncSquare = [](int64_t t) { return Square(t, 50, 0.0f, 0.5f); };
+// Two signals crossed by a Mix ramp over the whole -5 V to +5 V range.
+const std::map<std::string, SignalFn> kMixInputs = {
+    {"Signal_A", [](int64_t t) { return 0.3f * std::sin(0.05f * static_cast<float>(t)); }},
+    {"Signal_B", [](int64_t t) { return Square(t, 32, -0.2f, 0.2f); }},
+    {"Mix +/-5", [](int64_t t) { return Ramp(t, -0.5f, 0.5f); }},
+};
+// From 10 mV (a 1 ms or 1 s period, by the Time Mode) up to 4 V.
+const std::map<std::string, SignalFn> kTimeInputs = {{"Time", [](int64_t t) { return Ramp(t, 0.001f, 0.4f); }}};
+const std::map<std::string, SignalFn> kImpulse = {{"Signal In", [](int64_t t) { return t == 10 ? 0.8f : 0.0f; }}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, Lv2Apply,
+    ::testing::Values(
+        RenderCase{"osc_saw_constant_pitch", "mod_osc", {{"Waveform", 7}, {"Active", 1}},
+                   {{"Pitch", [](int64_t) { return 0.5f; }}}},
+        RenderCase{"osc_sine_pitch_ramp", "mod_osc", {{"Waveform", 1}, {"Active", 1}}, {{"Pitch", kPitchRamp}}},
+        RenderCase{"osc_tri_pitch_ramp_khz", "mod_osc", {{"Waveform", 3}, {"Active", 1}, {"Pitch Volt Mode", 1}},
+                   {{"Pitch", [](int64_t t) { return Ramp(t, 0.01f, 0.03f); }}}},
+        RenderCase{"osc_saw_sync_square_high", "mod_osc", {{"Waveform", 7}, {"Active", 1}},
+                   {{"Pitch", [](int64_t) { return 0.3f; }}, {"Sync", kSyncSquare}}},
+        RenderCase{"osc_pulse_sync_square_low", "mod_osc", {{"Waveform", 15}, {"Active", 1}, {"Sync Accuracy", 0}},
+                   {{"Pitch", [](int64_t) { return 0.3f; }}, {"Sync", kSyncSquare}}},
+        RenderCase{"osc_pulse_width_ramp", "mod_osc", {{"Waveform", 15}, {"Active", 1}},
+                   {{"Pitch", [](int64_t) { return 0.45f; }}, {"Phase:+/-10", [](int64_t t) { return Ramp(t, -0.5f, 0.5f); }}}},
+        RenderCase{"mix_balanced", "x_mix", {{"Mix Mode", 0}}, kMixInputs},
+        RenderCase{"mix_analogue", "x_mix", {{"Mix Mode", 1}}, kMixInputs},
+        RenderCase{"mix_peak1", "x_mix", {{"Mix Mode", 2}}, kMixInputs},
+        RenderCase{"mix_peak2", "x_mix", {{"Mix Mode", 3}}, kMixInputs},
+        RenderCase{"mix_peak3", "x_mix", {{"Mix Mode", 4}}, kMixInputs},
+        RenderCase{"mix_off", "x_mix", {{"Mix Mode", 5}}, kMixInputs, true},
+        RenderCase{"time_seconds_to_oct", "time_to_osc_pitch", {{"Pitch Mode", 0}, {"Time Mode", 0}}, kTimeInputs},
+        RenderCase{"time_milliseconds_to_khz", "time_to_osc_pitch", {{"Pitch Mode", 1}, {"Time Mode", 1}}, kTimeInputs},
+        RenderCase{"time_seconds_to_hz", "time_to_osc_pitch", {{"Pitch Mode", 2}, {"Time Mode", 0}}, kTimeInputs},
+        RenderCase{"delay_impulse", "unit_delay", {{"Active", 1}}, kImpulse},
+        RenderCase{"delay_off_impulse", "unit_delay", {{"Active", 0}}, kImpulse, true}),
+    [](const ::testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,3 +1,0 @@
-modhost_add_test(time_to_osc_pitch_conversion_test tests/time_to_osc_pitch_conversion.cpp)
-modhost_add_test(time_to_osc_pitch_module_test tests/time_to_osc_pitch_module.cpp)
-modhost_add_test(roundtrip_period_pitch_test tests/roundtrip_period_pitch.cpp)

@@ -1,0 +1,3 @@
+modhost_add_test(time_to_osc_pitch_conversion_test tests/time_to_osc_pitch/conversion.cpp)
+modhost_add_test(time_to_osc_pitch_module_test tests/time_to_osc_pitch/module.cpp)
+modhost_add_test(roundtrip_period_pitch_test tests/time_to_osc_pitch/roundtrip_period_pitch.cpp)

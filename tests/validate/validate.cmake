@@ -1,0 +1,31 @@
+# modhost validate: a probe module that keeps every rule the validator checks, one broken
+# copy of it per check, and the validator run on them and on the real module libraries.
+
+set(VALIDATE_PROBE_DIR ${CMAKE_BINARY_DIR}/test_modules/validate)
+set(VALIDATE_FAULTS entry_points pin_descriptions enum_choices special_inputs finite_output sample_rates
+    block_sizes guard_pages canary host_calls sleep determinism block_split clock_wrap)
+
+# The realtime fault (an allocation in a process routine) shows only under the real-time check.
+set(VALIDATE_PROBES validate_probe validate_probe_realtime)
+foreach(fault ${VALIDATE_FAULTS})
+  list(APPEND VALIDATE_PROBES validate_probe_${fault})
+endforeach()
+foreach(target ${VALIDATE_PROBES})
+  se_add_module_library(${target} ${CMAKE_CURRENT_LIST_DIR}/probe/validate_probe.cpp)
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VALIDATE_PROBE_DIR})
+  string(REPLACE "validate_probe_" "" fault ${target})
+  if(NOT target STREQUAL validate_probe)
+    string(TOUPPER ${fault} fault)
+    target_compile_definitions(${target} PRIVATE VALIDATE_FAULT_${fault})
+  endif()
+endforeach()
+get_property(real_module_libraries GLOBAL PROPERTY SE_MODULE_LIBRARIES)
+list(REMOVE_ITEM real_module_libraries ${VALIDATE_PROBES})
+set_property(GLOBAL PROPERTY SE_MODULE_LIBRARIES ${real_module_libraries})
+
+modhost_add_test(validate_test tests/validate/probes.cpp tests/validate/modules.cpp tests/validate/usage.cpp)
+add_dependencies(validate_test modhost ${VALIDATE_PROBES})
+target_compile_definitions(validate_test PRIVATE
+  MODHOST_BINARY="$<TARGET_FILE:modhost>"
+  VALIDATE_PROBE_DIR="${VALIDATE_PROBE_DIR}"
+  MODULE_DIR="${MODULE_OUTPUT_DIR}")

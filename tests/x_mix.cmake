@@ -1,2 +1,0 @@
-modhost_add_test(x_mix_laws_test tests/x_mix_laws.cpp)
-modhost_add_test(x_mix_module_test tests/x_mix_module.cpp)

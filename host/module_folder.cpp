@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "host/library.h"
-#include "host/patch/values.h"
+#include "host/names.h"
 
 namespace modhost {
 

@@ -40,12 +40,6 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 }  // namespace
 
-std::string JoinNames(const std::vector<std::string>& names) {
-    std::string joined;
-    for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
-    return joined;
-}
-
 std::optional<float> SampleFromVolts(double volts) {
     const double sample = volts / 10.0;
     if (!(std::fabs(sample) <= std::numeric_limits<float>::max())) return std::nullopt;

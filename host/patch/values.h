@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/names.h"
+
 namespace modhost {
 
 // A patch or a value in it that cannot be used; the text says what is wrong and where.
@@ -30,8 +32,5 @@ int16_t ChoiceFromIndex(int64_t index, const std::vector<std::string>& choices);
 // "1.5s", "200ms" or a sample index ("4800") at the given rate, rounded to the nearest
 // sample. Negative times are refused.
 int64_t ParseTime(std::string_view text, double sample_rate);
-
-// "a, b, c" for messages that list what would have been valid.
-std::string JoinNames(const std::vector<std::string>& names);
 
 }  // namespace modhost

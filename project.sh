@@ -160,9 +160,14 @@ realtime_check() {
     echo "Real-time check: no allocation, lock or system call in any process or event call"
 }
 
+# The demo needs modhost and the module libraries only: the tests, benchmarks and bundles
+# wait for `test`.
+DEMO_TARGETS=(modhost mod_osc x_mix time_to_osc_pitch unit_delay)
+
 demo() {
     install_missing
-    build build
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build -j "$JOBS" --target "${DEMO_TARGETS[@]}"
     if [ -f patches/demo.json ] && ./build/modhost render --help >/dev/null 2>&1; then
         mkdir -p out
         ./build/modhost render patches/demo.json -o out/demo.wav --plot out/demo.png

@@ -45,6 +45,9 @@ std::string ModuleLibraryPath(const std::string& name, const std::string& dir) {
     // A name too long for a file is simply not there, not a failure of the host.
     std::error_code unusable;
     if (!name.empty() && name.find('/') == std::string::npos && fs::exists(file, unusable)) return file.string();
+    if (!fs::is_directory(dir, unusable))
+        throw LoadError("unknown module \"" + name + "\": " + dir +
+                        " is not a folder; set MODHOST_MODULE_DIR to the folder of the module libraries");
     const std::vector<std::string> known = ModuleNamesIn(dir);
     throw LoadError("unknown module \"" + name + "\" in " + dir + "; modules: " +
                     (known.empty() ? "none" : JoinNames(known)));

@@ -41,6 +41,15 @@ std::string Rewrite(const CLI::App& app, const std::string& subcommand, const st
         return message.substr(0, colon) + ": needs a value (" + help + ")";
     if (message.size() > kRequired.size() && message.ends_with(kRequired))
         return message.substr(0, message.size() - kRequired.size()) + ": missing (" + help + ")";
+    // "--output: At Most 1 required but received 2": an option given twice.
+    constexpr std::string_view kAtMost = ": At Most ";
+    const size_t at_most = message.find(kAtMost);
+    const size_t received = message.find(" required but received ");
+    if (at_most != std::string::npos && received != std::string::npos) {
+        const std::string most = message.substr(at_most + kAtMost.size(), received - at_most - kAtMost.size());
+        return message.substr(0, at_most) + ": given more than " + (most == "1" ? "once" : most + " times") +
+               " (" + help + ")";
+    }
     // "Could not convert: --seed = abc": a value of the wrong type.
     constexpr std::string_view kConvert = "Could not convert: ";
     const size_t equals = message.find(" = ");

@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
     modhost::tool::AddCheckCommand(app, exit_code);
     modhost::tool::AddRenderCommand(app, exit_code);
     modhost::tool::AddValidateCommand(app, exit_code);
+    // `modhost render --version` answers as `modhost --version` does, whatever else is missing.
+    for (CLI::App* command : app.get_subcommands({}))
+        command->set_version_flag("--version", "modhost " MODHOST_VERSION);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <sstream>
+
+#include "host/patch/values.h"
 
 namespace modhost::tool {
 
@@ -28,6 +31,35 @@ CLI::Validator NumberCheck(const std::string& expected, NumberKind kind) {
             if (text.empty() || error != std::errc() || stop != end || !std::isfinite(number) || !fits)
                 return NotText(expected, text);
             return "";
+        },
+        "");
+}
+
+CLI::Validator TimeCheck() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                ParseTime(text, 1.0, BareTime::kSeconds);
+                return "";
+            } catch (const PatchError& error) {
+                return error.what();
+            }
+        },
+        "");
+}
+
+CLI::Validator RateCheck() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            try {
+                std::ostringstream hz;
+                hz.precision(17);
+                hz << ParseRate(text);
+                text = hz.str();
+                return "";
+            } catch (const PatchError& error) {
+                return error.what();
+            }
         },
         "");
 }

@@ -18,6 +18,13 @@ enum class NumberKind {
 // A number of that kind; "expected EXPECTED, not ..." otherwise.
 CLI::Validator NumberCheck(const std::string& expected, NumberKind kind);
 
+// A time as --seconds takes it (a bare number is seconds); its length is checked with the
+// patch's rate later.
+CLI::Validator TimeCheck();
+
+// A sample rate with or without its unit; the text is replaced by the number of Hz.
+CLI::Validator RateCheck();
+
 // One of the given words; "expected a, b or c, not ..." otherwise.
 CLI::Validator OneOfCheck(const std::vector<std::string>& words);
 

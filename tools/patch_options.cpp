@@ -7,7 +7,9 @@ namespace modhost::tool {
 
 PatchOverrides PatchOptions::Overrides() const {
     PatchOverrides overrides;
-    if (!seconds.empty()) overrides.duration = seconds + "s";
+    // A bare number here is seconds, where in a patch it counts samples.
+    const bool bare = !seconds.empty() && seconds.find_first_not_of("0123456789.+-eE") == std::string::npos;
+    if (!seconds.empty()) overrides.duration = bare ? seconds + "s" : seconds;
     overrides.sample_rate = rate;
     overrides.block_size = block;
     overrides.sets = sets;
@@ -20,12 +22,13 @@ void AddPatchOptions(CLI::App& command, PatchOptions& options) {
     command.add_option("--set", options.sets, "Override a value: MODULE.PIN=VALUE, volts or a choice (repeatable)")
         ->type_name("MODULE.PIN=VALUE")
         ->allow_extra_args(false);
-    command.add_option("--seconds", options.seconds, "Render length in seconds (overrides the patch)")
-        ->type_name("SECONDS")
-        ->check(NumberCheck("a number of seconds", NumberKind::kAny));
-    command.add_option("--rate", options.rate, "Sample rate in Hz (overrides the patch)")
-        ->type_name("HZ")
-        ->check(NumberCheck("a number of Hz", NumberKind::kAny));
+    command.add_option("--seconds", options.seconds,
+                       "Render length (overrides the patch): seconds, or a time such as 250ms, 2min, 1:00:00")
+        ->type_name("TIME")
+        ->check(TimeCheck());
+    command.add_option("--rate", options.rate, "Sample rate (overrides the patch): Hz, or 48k, \"44.1 kHz\"")
+        ->type_name("RATE")
+        ->transform(RateCheck());
     command.add_option("--block", options.block, "Block size in samples (overrides the patch)")
         ->type_name("SAMPLES")
         ->check(NumberCheck("a whole number of samples", NumberKind::kWhole));

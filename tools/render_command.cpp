@@ -23,7 +23,11 @@ struct RenderOptions {
     std::string plot_window;
     std::string csv;
     int bits = 0;
+    std::string type;
+    bool no_clobber = false;
     bool quiet = false;
+    bool verbose = false;
+    bool show_progress = false;
     bool spectrogram = false;
     bool null_output = false;
 };
@@ -59,6 +63,20 @@ void PrintSummary(std::ostream& out, const OutputResult& result, const RenderSub
     for (size_t c = 0; c < subject.channels.size(); ++c)
         out << (c == 0 ? " " : ", ") << c + 1 << " " << subject.channels[c].label;
     out << "\n";
+}
+
+// -V: what is about to be rendered and how each output is written, on stderr before the render.
+void PrintPlan(std::ostream& out, const LoadedPatch& loaded, const RenderSubject& subject,
+               const RenderOutputs& outputs, const RenderOptions& options) {
+    const Patch& patch = *loaded.patch;
+    out << "modhost render: " << options.input.patch << ": " << patch.ModuleCount() << " modules, " << loaded.length
+        << " samples (" << static_cast<double>(loaded.length) / subject.sample_rate << " s) at " << subject.sample_rate
+        << " Hz in blocks of " << subject.block_size << ", " << subject.channels.size() << " recorded pins\n";
+    if (!options.sound.empty())
+        out << "modhost render: -o " << options.sound << ": " << SoundFormatName(outputs.SoundFormat()) << ", "
+            << subject.channels.size() << " channels\n";
+    if (!options.plot.empty()) out << "modhost render: --plot " << options.plot << ": PNG\n";
+    if (!options.csv.empty()) out << "modhost render: --csv " << options.csv << ": CSV, time in seconds, volts\n";
 }
 
 // Watches the recorded channels for silence and non-finite samples as they are rendered.
@@ -98,10 +116,11 @@ int RunRender(const RenderOptions& options) {
             window = ParseWindow(options.plot_window, loaded.patch->SampleRate(), loaded.length);
         subject = {options.input.patch, loaded.comment, loaded.change_times, DescribeChannels(*loaded.patch),
                    loaded.patch->SampleRate(), loaded.patch->BlockSize()};
-        const OutputRequest request{options.sound, options.plot,  options.csv, options.bits, options.spectrogram,
-                                    window.first,  window.second};
+        const OutputRequest request{options.sound, options.plot,  options.csv,  options.bits,      options.spectrogram,
+                                    window.first,  window.second, options.type, options.no_clobber};
         outputs = std::make_unique<RenderOutputs>(request, subject);
         loaded.Open();
+        if (options.verbose) PrintPlan(std::cerr, loaded, subject, *outputs, options);
     } catch (const PatchError& error) {
         return Fail("render", error.what(), kExitBadInput);
     } catch (const LoadError& error) {
@@ -113,7 +132,9 @@ int RunRender(const RenderOptions& options) {
     std::vector<OutputResult> results;
     std::string warning;
     try {
-        ProgressBar bar(!options.quiet);
+        ProgressBar bar(options.quiet ? ProgressMode::kNever
+                        : options.show_progress ? ProgressMode::kAlways
+                                                : ProgressMode::kOnATerminal);
         std::vector<RenderSink*> sinks = outputs->Sinks();
         SignalCheckSink check(subject.channels);
         sinks.push_back(&check);
@@ -147,7 +168,11 @@ void AddRenderCommand(CLI::App& app, int& exit_code) {
     AddPatchOptions(*render, options->input);
     render->add_option("-o,--output", options->sound,
                        "Sound file, one channel per recorded pin: .wav (32-bit float unless --bits), .flac, .aiff, "
-                       ".w64, .au; - is stdout (AU)");
+                       ".w64, .au, .raw; - is stdout (WAV unless -t)")
+        ->type_name("FILE");
+    render->add_option("-t,--type", options->type, "Type of the sound file, whatever its name: wav, flac, aiff, w64, au or raw")
+        ->type_name("TYPE")
+        ->check(OneOfCheck({"wav", "flac", "aiff", "w64", "au", "raw"}));
     render->add_option("--bits", options->bits, "Sample size of the sound file: 16, 24 or 32 (float)")
         ->type_name("16|24|32")
         ->check(OneOfCheck({"16", "24", "32"}));
@@ -158,7 +183,11 @@ void AddRenderCommand(CLI::App& app, int& exit_code) {
                      "Add a spectrogram panel under each pin too fast for the plot to draw");
     render->add_option("--csv", options->csv, "CSV file: time in seconds, then raw samples per recorded pin");
     render->add_flag("--null", options->null_output, "Render the whole patch and write nothing (for timing)");
+    render->add_flag("-n,--no-clobber", options->no_clobber, "Refuse to replace a file that exists (streams are written)");
     render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
+    render->add_flag("-V,--verbose", options->verbose, "Say what is rendered and how each output is written, first");
+    render->add_flag("-S,--show-progress", options->show_progress,
+                     "Show the progress bar even when stderr is not a terminal");
     render->callback([options, &exit_code] { exit_code = RunRender(*options); });
 }
 

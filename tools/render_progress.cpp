@@ -21,8 +21,11 @@ std::string MinutesAndSeconds(double seconds) {
 
 }  // namespace
 
-ProgressBar::ProgressBar(bool enabled)
-    : m_enabled(enabled && isatty(STDERR_FILENO) != 0), m_start(Clock::now()), m_last(m_start) {}
+ProgressBar::ProgressBar(ProgressMode mode)
+    : m_enabled(mode == ProgressMode::kAlways || (mode == ProgressMode::kOnATerminal && isatty(STDERR_FILENO) != 0)),
+      m_forced(mode == ProgressMode::kAlways),
+      m_start(Clock::now()),
+      m_last(m_start) {}
 
 ProgressBar::~ProgressBar() {
     if (m_shown) std::fputc('\n', stderr);
@@ -32,9 +35,9 @@ void ProgressBar::Update(int64_t done, int64_t total) {
     if (!m_enabled || total <= 0) return;
     const auto now = Clock::now();
     const double elapsed = Seconds(now - m_start);
-    if (done < total && Seconds(now - m_last) < 0.1) return;
+    if (done < total && m_shown && Seconds(now - m_last) < 0.1) return;
     const double projected = done > 0 ? elapsed * static_cast<double>(total) / static_cast<double>(done) : 0.0;
-    if (!m_shown && (elapsed < 0.25 || projected < 1.0) && elapsed < 1.0) return;
+    if (!m_forced && !m_shown && (elapsed < 0.25 || projected < 1.0) && elapsed < 1.0) return;
     m_shown = true;
     m_last = now;
     constexpr int kWidth = 40;

@@ -6,11 +6,17 @@
 
 namespace modhost::tool {
 
-// Drawn only on a terminal, and only once the work looks like it will take more than about
-// a second, so short renders and redirected runs stay quiet.
+enum class ProgressMode {
+    kNever,        // -q
+    kOnATerminal,  // the default
+    kAlways,       // -S: wherever stderr goes, from the start
+};
+
+// By default drawn only on a terminal, and only once the work looks like it will take more
+// than about a second, so short renders and redirected runs stay quiet.
 class ProgressBar {
 public:
-    explicit ProgressBar(bool enabled);
+    explicit ProgressBar(ProgressMode mode);
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -23,6 +29,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     bool m_enabled;
+    bool m_forced;
     bool m_shown = false;
     Clock::time_point m_start;
     Clock::time_point m_last;

@@ -38,7 +38,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // "4800 samples".
 std::string TimeAsWritten(const Json& value) {
     const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-    return text.ends_with('s') ? text : text + " samples";
+    const bool bare = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return bare ? text + " samples" : text;
 }
 
 std::string Number(double value) {
@@ -188,8 +189,12 @@ private:
         m_rate = kDefaultSampleRate;
         if (root.contains("sample_rate")) {
             const Json& rate = root["sample_rate"];
-            if (!rate.is_number()) Fail("sample_rate", "expected a number of Hz, not " + rate.dump());
-            m_rate = rate.get<double>();
+            if (rate.is_string())
+                m_rate = At("sample_rate", [&] { return ParseRate(rate.get<std::string>()); });
+            else if (rate.is_number())
+                m_rate = rate.get<double>();
+            else
+                Fail("sample_rate", "expected a number of Hz or a rate (\"48k\", \"44.1 kHz\"), not " + rate.dump());
         }
         if (m_overrides.sample_rate) m_rate = *m_overrides.sample_rate;
         if (!IsUsableSampleRate(m_rate))

@@ -26,8 +26,66 @@ bool ParseInteger(std::string_view text, int64_t& number) {
     return error == std::errc() && stop == end;
 }
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+// A quantity as written: the number, then its unit, with spaces or none between them. The
+// unit is the trailing run of letters, so "1e-3" has none and "5 V" has "V".
+struct Quantity {
+    std::string_view number;
+    std::string_view unit;
+};
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+Quantity SplitUnit(std::string_view text) {
+    size_t unit = text.size();
+    while (unit > 0 && IsLetter(text[unit - 1])) --unit;
+    size_t number = unit;
+    while (number > 0 && (text[number - 1] == ' ' || text[number - 1] == '\t')) --number;
+    // "5 V" but not " V" or "5 ": a space only between a number and its unit.
+    if (number != unit && (number == 0 || unit == text.size())) return {text, {}};
+    return {text.substr(0, number), text.substr(unit)};
+}
+
+// The factor a unit stands for, from a table of spellings; 0 for an unknown one.
+struct UnitFactor {
+    std::string_view unit;
+    double factor;
+};
+
+template <size_t N>
+double FactorOf(std::string_view unit, const UnitFactor (&units)[N]) {
+    for (const UnitFactor& known : units)
+        if (known.unit == unit) return known.factor;
+    return 0.0;
+}
+
+constexpr UnitFactor kVoltUnits[] = {{"", 1.0}, {"V", 1.0}, {"v", 1.0}, {"mV", 0.001}, {"mv", 0.001}};
+constexpr UnitFactor kTimeUnits[] = {{"s", 1.0}, {"ms", 0.001}, {"min", 60.0}, {"h", 3600.0}};
+constexpr UnitFactor kRateUnits[] = {{"", 1.0},       {"Hz", 1.0},     {"hz", 1.0},   {"k", 1000.0},
+                                     {"kHz", 1000.0}, {"khz", 1000.0}, {"M", 1.0e6}, {"MHz", 1.0e6}};
+
+// "H:MM:SS.s" or "M:SS.s" as seconds; false when the text is not of that form.
+bool ParseClock(std::string_view text, double& seconds) {
+    std::vector<std::string_view> fields;
+    for (size_t at = 0;;) {
+        const size_t colon = text.find(':', at);
+        fields.push_back(text.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at));
+        if (colon == std::string_view::npos) break;
+        at = colon + 1;
+    }
+    if (fields.size() < 2 || fields.size() > 3) return false;
+    double total = 0.0;
+    for (size_t i = 0; i + 1 < fields.size(); ++i) {
+        int64_t whole = 0;
+        if (fields[i].empty() || fields[i].front() == '-' || !ParseInteger(fields[i], whole)) return false;
+        if (i > 0 && whole >= 60) return false;
+        total = total * 60.0 + static_cast<double>(whole);
+    }
+    double last = 0.0;
+    const std::string_view tail = fields.back();
+    if (tail.empty() || !(tail.front() >= '0' && tail.front() <= '9') || !ParseNumber(tail, last) || last >= 60.0)
+        return false;
+    seconds = total * 60.0 + last;
+    return true;
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -36,7 +94,13 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built piece by piece: GCC 12 warns falsely on "literal" + std::string&&.
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted += '"';
+    return quoted;
+}
 
 }  // namespace
 
@@ -47,19 +111,13 @@ std::optional<float> SampleFromVolts(double volts) {
 }
 
 float ParseSampleValue(std::string_view text) {
-    const std::string original(text);
-    double volts_per_unit = 1.0;
-    if (EndsWith(text, "mV") || EndsWith(text, "mv")) {
-        volts_per_unit = 0.001;
-        text.remove_suffix(2);
-    } else if (EndsWith(text, "V") || EndsWith(text, "v")) {
-        text.remove_suffix(1);
-    }
+    const Quantity quantity = SplitUnit(text);
+    const double volts_per_unit = FactorOf(quantity.unit, kVoltUnits);
     double number = 0.0;
-    if (!ParseNumber(text, number))
-        throw PatchError("expected volts (\"5V\", \"-250mV\" or 5), not " + Quoted(original));
+    if (volts_per_unit == 0.0 || !ParseNumber(quantity.number, number))
+        throw PatchError("expected volts (\"5V\", \"-250mV\" or 5), not " + Quoted(text));
     const std::optional<float> sample = SampleFromVolts(number * volts_per_unit);
-    if (!sample) throw PatchError("value " + Quoted(original) + " does not fit a sample");
+    if (!sample) throw PatchError("value " + Quoted(text) + " does not fit a sample");
     return *sample;
 }
 
@@ -89,32 +147,41 @@ int16_t ParseChoice(std::string_view text, const std::vector<std::string>& choic
     throw PatchError("unknown choice " + Quoted(text) + "; choices: " + JoinNames(choices));
 }
 
-int64_t ParseTime(std::string_view text, double sample_rate) {
-    const std::string original(text);
-    double seconds_per_unit = 0.0;  // 0: a sample index
-    if (EndsWith(text, "ms")) {
-        seconds_per_unit = 0.001;
-        text.remove_suffix(2);
-    } else if (EndsWith(text, "s")) {
-        seconds_per_unit = 1.0;
-        text.remove_suffix(1);
-    }
-    double number = 0.0;
+int64_t ParseTime(std::string_view text, double sample_rate, BareTime bare) {
+    const std::string expected =
+        bare == BareTime::kSeconds
+            ? "expected a time in seconds (60, \"90s\", \"250ms\", \"2min\", \"1:00:00\"), not " + Quoted(text)
+            : "expected a time (\"1.5s\", \"200ms\", \"2min\", \"1:00:00\") or a sample index (4800), not " +
+                  Quoted(text);
+    double seconds = 0.0;
     int64_t samples = 0;
-    if (seconds_per_unit == 0.0) {
-        if (!ParseInteger(text, samples))
-            throw PatchError("expected a time (\"1.5s\", \"200ms\") or a sample index (4800), not " +
-                             Quoted(original));
+    const Quantity quantity = SplitUnit(text);
+    if (text.find(':') != std::string_view::npos) {
+        if (!ParseClock(text, seconds)) throw PatchError(expected);
+    } else if (quantity.unit.empty() && bare == BareTime::kSamples) {
+        if (!ParseInteger(text, samples)) throw PatchError(expected);
+        if (samples < 0) throw PatchError("time " + Quoted(text) + " lies before the start");
+        return samples;
     } else {
-        if (!ParseNumber(text, number))
-            throw PatchError("expected a time (\"1.5s\", \"200ms\") or a sample index (4800), not " +
-                             Quoted(original));
-        const double exact = number * seconds_per_unit * sample_rate;
-        if (std::fabs(exact) > 9.0e15) throw PatchError("time " + Quoted(original) + " is too far away");
-        samples = std::llround(exact);
+        const double seconds_per_unit = quantity.unit.empty() ? 1.0 : FactorOf(quantity.unit, kTimeUnits);
+        double number = 0.0;
+        if (seconds_per_unit == 0.0 || !ParseNumber(quantity.number, number)) throw PatchError(expected);
+        seconds = number * seconds_per_unit;
     }
-    if (samples < 0) throw PatchError("time " + Quoted(original) + " lies before the start");
+    const double exact = seconds * sample_rate;
+    if (std::fabs(exact) > 9.0e15) throw PatchError("time " + Quoted(text) + " is too far away");
+    samples = std::llround(exact);
+    if (samples < 0) throw PatchError("time " + Quoted(text) + " lies before the start");
     return samples;
+}
+
+double ParseRate(std::string_view text) {
+    const Quantity quantity = SplitUnit(text);
+    const double hz_per_unit = FactorOf(quantity.unit, kRateUnits);
+    double number = 0.0;
+    if (hz_per_unit == 0.0 || !ParseNumber(quantity.number, number))
+        throw PatchError("expected a sample rate (48000, \"48k\", \"44.1 kHz\"), not " + Quoted(text));
+    return number * hz_per_unit;
 }
 
 }  // namespace modhost

@@ -1,4 +1,5 @@
-// Texts of patch files and command lines turned into samples, choice indexes and clock times.
+// Texts of patch files and command lines turned into samples, choice indexes, clock times
+// and sample rates: one way of writing a quantity and its unit everywhere.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Volts as a sample (1.0 = 10 V): "5V", "-250mV" and a bare "5" all give 0.5. Throws
-// PatchError otherwise.
+// Volts as a sample (1.0 = 10 V): "5V", "5 V", "-250mV" and a bare "5" all give 0.5.
+// Throws PatchError otherwise.
 float ParseSampleValue(std::string_view text);
 // A number of volts as a sample; none when it does not fit a float.
 std::optional<float> SampleFromVolts(double volts);
@@ -29,8 +30,19 @@ std::optional<float> SampleFromVolts(double volts);
 int16_t ParseChoice(std::string_view text, const std::vector<std::string>& choices);
 int16_t ChoiceFromIndex(int64_t index, const std::vector<std::string>& choices);
 
-// "1.5s", "200ms" or a sample index ("4800") at the given rate, rounded to the nearest
-// sample. Negative times are refused.
-int64_t ParseTime(std::string_view text, double sample_rate);
+// What a number without a unit means where a time is read.
+enum class BareTime {
+    kSamples,  // a whole number of samples ("4800"): patch times
+    kSeconds,  // seconds ("60"): --seconds
+};
+
+// "1.5s", "1.5 s", "200ms", "60min", "2h", "1:00:00" (hours:minutes:seconds), "1:30"
+// (minutes:seconds) or a bare number at the given rate, rounded to the nearest sample.
+// Negative times are refused.
+int64_t ParseTime(std::string_view text, double sample_rate, BareTime bare = BareTime::kSamples);
+
+// A sample rate in Hz: "48000", "48000Hz", "48k", "48 kHz", "44.1kHz", "0.2MHz". Throws
+// PatchError when it is not a finite number of one of those units.
+double ParseRate(std::string_view text);
 
 }  // namespace modhost

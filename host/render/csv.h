@@ -1,4 +1,4 @@
-// CSV output, one row per sample: the time in seconds, then the raw sample of each pin.
+// CSV output, one row per sample: the time in seconds, then each pin in volts.
 #pragma once
 
 #include <cstdint>

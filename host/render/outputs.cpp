@@ -38,6 +38,16 @@ void CopyInto(const std::string& from, int fd, const std::string& what) {
     close(in);
 }
 
+// Runs `step`, naming the option in a path's error: "--plot: cannot write no/out.png: ...".
+template <class Step>
+auto Named(const std::string& option, Step step) {
+    try {
+        return step();
+    } catch (const PatchError& error) {
+        throw PatchError(option + ": " + error.what());
+    }
+}
+
 }  // namespace
 
 RenderOutputs::RenderOutputs(const OutputRequest& request, const RenderSubject& subject) : m_subject(subject) {
@@ -45,10 +55,12 @@ RenderOutputs::RenderOutputs(const OutputRequest& request, const RenderSubject& 
 
     // Named twice, only one of the two would survive; naming the patch would overwrite it.
     const std::string patch_identity = ExistingFileIdentity(subject.patch_path);
-    std::vector<std::pair<std::string, const OutputTarget*>> seen;
+    std::vector<std::pair<std::string, OutputTarget*>> seen;
     auto open_target = [&](const std::string& path, const char* option) -> std::unique_ptr<OutputTarget> {
         if (path.empty()) return nullptr;
-        auto target = std::make_unique<OutputTarget>(path);
+        auto target = Named(option, [&] { return std::make_unique<OutputTarget>(path); });
+        if (request.no_clobber && !target->IsStream() && ExistingFileIdentity(path) != "")
+            throw PatchError(std::string(option) + " " + path + ": the file exists, and --no-clobber keeps it");
         if (target->Identity() == patch_identity)
             throw PatchError(std::string(option) + " " + path + ": that is the patch file");
         for (const auto& [other_option, other] : seen)
@@ -62,16 +74,16 @@ RenderOutputs::RenderOutputs(const OutputRequest& request, const RenderSubject& 
     m_plot_target = open_target(request.plot, "--plot");
     m_csv_target = open_target(request.csv, "--csv");
 
-    const int format = m_sound_target ? ChooseSoundFormat(*m_sound_target, request.bits) : 0;
-    if (m_sound_target) CheckSoundOutput(*m_sound_target, format, subject.sample_rate);
+    if (!request.type.empty() && !m_sound_target) throw PatchError("-t: there is no sound file (-o) to write");
+    m_format = m_sound_target ? ChooseSoundFormat(*m_sound_target, request.bits, request.type) : 0;
+    if (m_sound_target) CheckSoundOutput(*m_sound_target, m_format, subject.sample_rate);
     if (m_plot_target) RequireGnuplot();
-    for (OutputTarget* target : {m_sound_target.get(), m_plot_target.get(), m_csv_target.get()})
-        if (target != nullptr) target->Open();
+    for (const auto& [option, target] : seen) Named(option, [target = target] { target->Open(); });
 
     const int channels = static_cast<int>(subject.channels.size());
     if (m_sound_target) {
         m_sound =
-            std::make_unique<SoundWriter>(*m_sound_target, format, subject.sample_rate, channels, subject.block_size);
+            std::make_unique<SoundWriter>(*m_sound_target, m_format, subject.sample_rate, channels, subject.block_size);
         m_sinks.push_back(m_sound.get());
     }
     if (m_csv_target) {

@@ -23,6 +23,8 @@ struct OutputRequest {
     bool spectrogram = false;
     int64_t plot_start = 0;  // the plotted window [start, end)
     int64_t plot_end = 0;
+    std::string type;         // the sound file's type ("wav", "flac", ...); empty: by its extension
+    bool no_clobber = false;  // an existing file at an output path is bad input
 };
 
 // What is being rendered, as the outputs need to know it.
@@ -52,12 +54,15 @@ public:
 
     const std::vector<RenderSink*>& Sinks() const { return m_sinks; }
     bool WritesToStdout() const;
+    // The sound file's libsndfile format word, 0 without one.
+    int SoundFormat() const { return m_format; }
     // Completes, draws and moves every output into place; one that fails is removed while
     // the others are still written. `phase` hears of the plot before it is drawn.
     std::vector<OutputResult> Finish(const std::function<void(const char*)>& phase = {});
 
 private:
     RenderSubject m_subject;
+    int m_format = 0;
     std::unique_ptr<OutputTarget> m_sound_target, m_plot_target, m_csv_target;
     std::unique_ptr<SoundWriter> m_sound;
     std::unique_ptr<CsvWriter> m_csv;

@@ -2,9 +2,12 @@
 #include "host/render/sound.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <sndfile.h>
 
 #include "host/patch/values.h"
+#include "host/render/wav_header.h"
 
 namespace modhost {
 
@@ -23,11 +27,11 @@ namespace {
 // system call each.
 constexpr int64_t kFramesPerWrite = 16384;
 
-// The container libsndfile knows under this extension, 0 for none.
+// The container libsndfile knows under this extension or type name, 0 for none.
 int ContainerForExtension(std::string extension) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == "wav") return SF_FORMAT_RF64;
+    if (extension == "wav") return SF_FORMAT_WAV;
     if (extension == "aif") return SF_FORMAT_AIFF;
     int count = 0;
     sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof(count));
@@ -38,6 +42,19 @@ int ContainerForExtension(std::string extension) {
         if (info.extension != nullptr && extension == info.extension) return info.format;
     }
     return 0;
+}
+
+bool IsWav(int format) { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV; }
+
+int BitsOf(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_16:
+            return 16;
+        case SF_FORMAT_PCM_24:
+            return 24;
+        default:
+            return 32;
+    }
 }
 
 bool Storable(int format) {
@@ -77,10 +94,87 @@ bool Streams(int format) {
     return file != nullptr;
 }
 
+// Where libsndfile's bytes go for a WAV file (the samples, after the header this host writes
+// itself) and for any stream: straight to the descriptor, in order. An encoder that goes back
+// to rewrite its header (FLAC's totals) is let go back, but what it writes there is dropped:
+// on a pipe it would land at the end. The header goes out with the first samples in one
+// write, since a reader that guesses the type from the first bytes of a pipe (sox) needs
+// them there together.
+struct SampleSink {
+    int fd = -1;
+    sf_count_t written = 0;   // after the header
+    sf_count_t position = 0;  // where the encoder believes it is; below `written` after a seek back
+    std::vector<uint8_t> header;
+    bool header_written = false;
+};
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t count, off_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t put = offset < 0 ? write(fd, bytes + done, count - done)
+                                       : pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// The header and the first bytes in one system call (and no copy, which would allocate
+// during the render); what a short write leaves is sent after it.
+bool WriteHeader(SampleSink& sink, const uint8_t* first, size_t count) {
+    sink.header_written = true;
+    iovec pieces[2] = {{sink.header.data(), sink.header.size()}, {const_cast<uint8_t*>(first), count}};
+    ssize_t put = -1;
+    do put = writev(sink.fd, pieces, count > 0 ? 2 : 1);
+    while (put < 0 && errno == EINTR);
+    if (put < 0) return false;
+    const size_t sent = static_cast<size_t>(put);
+    const size_t header_left = sent < sink.header.size() ? sink.header.size() - sent : 0;
+    const size_t first_sent = sent > sink.header.size() ? sent - sink.header.size() : 0;
+    return WriteAll(sink.fd, sink.header.data() + sink.header.size() - header_left, header_left, -1) &&
+           WriteAll(sink.fd, first + first_sent, count - first_sent, -1);
+}
+
+sf_count_t SinkLength(void* user) { return static_cast<SampleSink*>(user)->written; }
+
+sf_count_t SinkSeek(sf_count_t offset, int whence, void* user) {
+    SampleSink& sink = *static_cast<SampleSink*>(user);
+    const sf_count_t at = whence == SEEK_SET ? offset : whence == SEEK_CUR ? sink.position + offset : sink.written + offset;
+    if (at < 0 || at > sink.written) return -1;
+    sink.position = at;
+    return at;
+}
+
+sf_count_t SinkRead(void*, sf_count_t, void*) { return 0; }
+
+sf_count_t SinkWrite(const void* bytes, sf_count_t count, void* user) {
+    SampleSink& sink = *static_cast<SampleSink*>(user);
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    if (sink.position != sink.written) {
+        sink.position = std::min(sink.position + count, sink.written);
+        return count;
+    }
+    const bool ok = sink.header_written ? WriteAll(sink.fd, data, static_cast<size_t>(count), -1)
+                                        : WriteHeader(sink, data, static_cast<size_t>(count));
+    if (!ok) return 0;
+    sink.written += count;
+    sink.position = sink.written;
+    return count;
+}
+
+sf_count_t SinkTell(void* user) { return static_cast<SampleSink*>(user)->position; }
+
 }  // namespace
 
+struct SoundWriter::Sink {
+    SampleSink sink;
+    SF_VIRTUAL_IO io{SinkLength, SinkSeek, SinkRead, SinkWrite, SinkTell};
+    WavLayout layout;
+};
+
 std::string ContainerName(int format) {
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) return "WAV";
+    if (IsWav(format)) return "WAV";
     SF_FORMAT_INFO info{};
     info.format = format & SF_FORMAT_TYPEMASK;
     if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof(info)) != 0 || info.name == nullptr) return "sound";
@@ -88,15 +182,27 @@ std::string ContainerName(int format) {
     return name.substr(0, name.find(' '));
 }
 
-int ChooseSoundFormat(const OutputTarget& target, int bits) {
+std::string SoundFormatName(int format) {
+    const int bits = BitsOf(format);
+    return ContainerName(format) + ", " + std::to_string(bits) + (bits == 32 ? "-bit float" : "-bit");
+}
+
+int ChooseSoundFormat(const OutputTarget& target, int bits, const std::string& type) {
     const std::string& path = target.Path();
     const std::string extension = path == "-" ? "" : std::filesystem::path(path).extension().string();
-    const int container = extension.empty() && target.IsStream()
-                              ? SF_FORMAT_AU
-                              : ContainerForExtension(extension.substr(extension.empty() ? 0 : 1));
+    int container = 0;
+    if (!type.empty()) {
+        container = ContainerForExtension(type);
+        if (container == 0)
+            throw PatchError("-t " + type + ": unknown sound file type; use wav, flac, aiff, w64, au or raw");
+    } else if (extension.empty() && target.IsStream()) {
+        container = SF_FORMAT_WAV;
+    } else {
+        container = ContainerForExtension(extension.substr(extension.empty() ? 0 : 1));
+    }
     if (container == 0)
         throw PatchError("-o " + path + ": unknown sound file extension \"" + extension +
-                         "\"; use .wav, .flac, .aiff, .w64 or .au");
+                         "\"; use .wav, .flac, .aiff, .w64, .au or .raw, or name the type with -t");
     if (bits != 0) {
         const int format = container | SampleType(bits);
         if (!Storable(format))
@@ -118,21 +224,32 @@ void CheckSoundOutput(const OutputTarget& target, int format, double sample_rate
         throw PatchError(where + "the sample rate " + rate.str() +
                          " Hz cannot be stored exactly: a sound file holds whole hertz");
     }
-    if (target.IsStream() && !Streams(format))
+    if (target.IsStream() && !IsWav(format) && !Streams(format))
         throw PatchError(where + "a " + ContainerName(format) +
                          " file is finished by seeking back to its header, which a FIFO or stdout cannot do; "
-                         "name it .flac or .au, or write a regular file");
+                         "use -t wav, flac, au or raw, or write a regular file");
 }
 
 SoundWriter::SoundWriter(OutputTarget& target, int format, double sample_rate, int channels, int32_t block_size)
-    : m_target(target) {
+    : m_target(target), m_format(format) {
     SF_INFO info{};
     info.samplerate = static_cast<int>(sample_rate);
     info.channels = channels;
     info.format = format;
-    m_file = sf_open_fd(target.Descriptor(), SFM_WRITE, &info, SF_FALSE);
+    if (IsWav(format) || target.IsStream()) {
+        m_sink = std::make_unique<Sink>();
+        m_sink->sink.fd = target.Descriptor();
+        if (IsWav(format)) {
+            // A stream keeps the sizes that say "to the end"; a file gets its own at the end.
+            m_sink->layout = {channels, info.samplerate, BitsOf(format)};
+            m_sink->sink.header = WavHeader(m_sink->layout, std::nullopt);
+            info.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | (format & SF_FORMAT_SUBMASK);
+        }
+        m_file = sf_open_virtual(&m_sink->io, SFM_WRITE, &info, &m_sink->sink);
+    } else {
+        m_file = sf_open_fd(target.Descriptor(), SFM_WRITE, &info, SF_FALSE);
+    }
     if (m_file == nullptr) throw PatchError("-o " + target.Path() + ": cannot write it: " + sf_strerror(nullptr));
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) sf_command(m_file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Integer samples beyond full scale are held at it instead of wrapping round.
     if ((format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT) sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     m_capacity = std::max<int64_t>(block_size, kFramesPerWrite);
@@ -169,6 +286,16 @@ void SoundWriter::Finish() {
     m_file = nullptr;
     if (m_failed) throw RenderError("cannot write " + m_target.Path() + ": " + m_error);
     if (closed != 0) throw RenderError("cannot write " + m_target.Path() + ": " + sf_error_number(closed));
+    if (!m_sink) return;
+    SampleSink& sink = m_sink->sink;
+    if (!sink.header_written && !WriteHeader(sink, nullptr, 0))
+        throw RenderError("cannot write " + m_target.Path() + ": " + std::strerror(errno));
+    if (!IsWav(m_format) || m_target.IsStream()) return;
+    const uint64_t data = static_cast<uint64_t>(sink.written);
+    const uint8_t pad = 0;
+    const std::vector<uint8_t> header = WavHeader(m_sink->layout, data);
+    if (((data & 1) != 0 && !WriteAll(sink.fd, &pad, 1, -1)) || !WriteAll(sink.fd, header.data(), header.size(), 0))
+        throw RenderError("cannot write " + m_target.Path() + ": " + std::strerror(errno));
 }
 
 }  // namespace modhost

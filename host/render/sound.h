@@ -13,14 +13,17 @@ typedef struct sf_private_tag SNDFILE;
 
 namespace modhost {
 
-// The libsndfile format word for an output: the container from its path's extension (a
-// stream without one, stdout among them, is AU, which streams), the sample type from `bits` (16, 24, 32 = float; 0: 32
-// where the container stores floats, else 24 or 16). A .wav file is RF64 that libsndfile
-// writes as plain WAV unless it grows beyond 4 GiB. Throws PatchError.
-int ChooseSoundFormat(const OutputTarget& target, int bits);
+// The libsndfile format word for an output: the container from `type` ("wav", "flac", "au",
+// "raw", ...) when given, else from its path's extension (a stream without one, stdout
+// among them, is WAV), the sample type from `bits` (16, 24, 32 = float; 0: 32 where the
+// container stores floats, else 24 or 16). WAV files get a header of this host's own
+// (host/render/wav_header.h), which becomes RF64 past 4 GiB. Throws PatchError.
+int ChooseSoundFormat(const OutputTarget& target, int bits, const std::string& type = "");
 
 // "WAV", "FLAC": the container's name for messages.
 std::string ContainerName(int format);
+// "WAV, 32-bit float", "FLAC, 24-bit": the container and its sample type.
+std::string SoundFormatName(int format);
 
 // Refuses, before anything is opened, a rate the file cannot store exactly and a format
 // that cannot be written to a stream. Throws PatchError.
@@ -38,8 +41,11 @@ public:
 
 private:
     void Flush();
+    struct Sink;
 
     OutputTarget& m_target;
+    int m_format;
+    std::unique_ptr<Sink> m_sink;  // WAV files and streams: where libsndfile's bytes go
     SNDFILE* m_file = nullptr;
     std::vector<float> m_frames;  // interleaved, written when full
     int64_t m_capacity = 0;       // frames

@@ -2,6 +2,8 @@
 // one-line errors and --set's one value per flag.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/render_command.h"
 
 namespace {
@@ -42,6 +44,35 @@ TEST(ModhostList, AFolderGivenListsThatFolder) {
     EXPECT_NE(broken.err.find("broken.so"), std::string::npos) << broken.err;
     const auto missing = RunModhost(dir, {"list", (dir.Path() / "missing").string()});
     EXPECT_EQ(missing.exit_code, 2);
+}
+
+TEST(ModhostList, JsonHoldsTheSameModules) {
+    if (!AllBuilt()) GTEST_SKIP() << "the modules are not built";
+    TempDir dir;
+    const auto run = RunModhost(dir, {"list", "--json"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto json = nlohmann::json::parse(run.out);
+    ASSERT_TRUE(json.is_array());
+    ASSERT_EQ(json.size(), 4u);
+    EXPECT_EQ(json[0]["name"], "mod_osc");
+    EXPECT_EQ(json[0]["module"], "ZR_Mod_Osc");
+    EXPECT_EQ(json[0]["summary"], "Oscillator specifically for LFO & Modulators");
+    EXPECT_EQ(json[0]["library"], std::string(MODHOST_MODULE_DIR) + "/mod_osc.so");
+    EXPECT_FALSE(json[0]["id"].get<std::string>().empty());
+}
+
+// A program copied away from its modules says which variable to set, for a name and a list.
+TEST(ModhostModuleFolder, NoFolderNamesTheVariable) {
+    TempDir dir;
+    std::filesystem::copy_file(MODHOST_BINARY, dir.Path() / "modhost");
+    const std::string copy = (dir.Path() / "modhost").string();
+    for (const std::vector<std::string>& words : {std::vector<std::string>{copy, "list"},
+                                                   std::vector<std::string>{copy, "info", "mod_osc"}}) {
+        const auto run = render_test::RunCommand(dir, words, "MODHOST_MODULE_DIR=");
+        EXPECT_EQ(run.exit_code, 2) << words[1];
+        EXPECT_NE(run.err.find("set MODHOST_MODULE_DIR"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
 }
 
 // The module folder beside the program wins over the variable, so a stale variable from
@@ -91,6 +122,12 @@ TEST(ModhostCommandLine, VersionAndHelp) {
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out.rfind("modhost ", 0), 0u) << version.out;
     EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+    // Every subcommand answers the same, even without the arguments it requires.
+    for (const char* command : {"info", "list", "check", "render", "validate"}) {
+        const auto sub = RunModhost(dir, {command, "--version"});
+        EXPECT_EQ(sub.exit_code, 0) << command << ": " << sub.err;
+        EXPECT_EQ(sub.out, version.out) << command;
+    }
     const auto help = RunModhost(dir, {"--help"});
     EXPECT_EQ(help.exit_code, 0);
     for (const char* command : {"info", "list", "check", "render"})
@@ -110,7 +147,10 @@ TEST(ModhostCommandLine, MistakesGiveOneLineAndExitCode2) {
         {{"render"}, "modhost render: PATCH: missing"},
         {{"check", "a.json", "b.json"}, "modhost check: b.json: not expected"},
         {{"render", "p.json", "-o", "x.wav", "--set"}, "modhost render: --set: needs a value"},
-        {{"check", "p.json", "--seconds", "soon"}, "modhost check: --seconds: expected a number of seconds, not \"soon\""},
+        {{"check", "p.json", "--seconds", "soon"}, "modhost check: --seconds: expected a time in seconds"},
+        {{"check", "p.json", "--rate", "fast"}, "modhost check: --rate: expected a sample rate"},
+        {{"render", "p.json", "-o", "a.wav", "-o", "b.wav"}, "modhost render: --output: given more than once"},
+        {{"render", "p.json", "-o", "a.wav", "-t", "mp3"}, "modhost render: --type: expected wav, flac"},
         {{"render", "p.json", "--bits", "x"}, "modhost render: --bits: expected 16, 24 or 32, not \"x\""},
         {{"validate", "x.so", "--seed", "abc"}, "modhost validate: --seed: cannot read \"abc\" as its value"},
         {{"validate", "x.so", "--timeout", "0"}, "modhost validate: --timeout: expected a number of seconds above 0, not \"0\""},

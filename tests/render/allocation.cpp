@@ -19,7 +19,7 @@ TEST(RenderAllocation, OutputsTakeEveryBlockWithoutAllocating) {
     const modhost::RenderSubject subject{patch_path, loaded.comment, loaded.change_times,
                                          modhost::DescribeChannels(patch), patch.SampleRate(), patch.BlockSize()};
     const modhost::OutputRequest request{(dir.Path() / "out.wav").string(), (dir.Path() / "out.png").string(),
-                                         (dir.Path() / "out.csv").string(), 0, true, 0, loaded.length};
+                                         (dir.Path() / "out.csv").string(), 0, true, 0, loaded.length, "", false};
     modhost::RenderOutputs outputs(request, subject);
     loaded.Open();
     std::vector<const float*> channels(static_cast<size_t>(patch.RecordCount()));

@@ -97,7 +97,7 @@ std::vector<BadCase> Cases() {
         {"rate_beyond_the_host", ProbePatch("", "", ""), {"modhost render: --rate: the sample rate must lie"},
          {"--rate", "1e9"}},
         {"rate_zero", ProbePatch("", "", ""), {"modhost render: --rate: ", "not 0 Hz"}, {"--rate", "0"}},
-        {"rate_not_a_number", ProbePatch("", "", ""), {"modhost render: --rate: expected a number of Hz, not \"fast\""},
+        {"rate_not_a_number", ProbePatch("", "", ""), {"modhost render: --rate: expected a sample rate (48000, \"48k\", \"44.1 kHz\"), not \"fast\""},
          {"--rate", "fast"}},
         {"block_not_whole", ProbePatch("", "", ""), {"modhost render: --block: expected a whole number"},
          {"--block", "1.5"}},

@@ -54,7 +54,7 @@ TEST(RenderOutputs, WavReadBackHoldsTheRenderedSamples) {
     const Wav wav = ReadWav(wav_path);
     EXPECT_EQ(wav.info.samplerate, 8000);
     EXPECT_EQ(wav.info.channels, 3);
-    // Written as RF64 that stayed small enough to be a plain RIFF WAV file.
+    // Small enough to be a plain RIFF WAV file.
     EXPECT_EQ(ReadText(wav_path).substr(0, 4), "RIFF");
     EXPECT_EQ(wav.info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
     ASSERT_EQ(wav.info.frames, 400);
@@ -90,7 +90,7 @@ TEST(RenderOutputs, CsvRowsHoldTimeAndSamplesExactly) {
     std::istringstream csv(ReadText(csv_path));
     std::string line;
     std::getline(csv, line);
-    EXPECT_EQ(line, R"x(time_s,"clock.Out (raw sample, 1.0 = 10 V)","clock.Level (raw sample, 1.0 = 10 V)")x");
+    EXPECT_EQ(line, R"x(time_s,"clock.Out (V)","clock.Level (V)")x");
     int64_t k = 0;
     for (; std::getline(csv, line); ++k) {
         ASSERT_LT(k, expected.Length());
@@ -99,7 +99,8 @@ TEST(RenderOutputs, CsvRowsHoldTimeAndSamplesExactly) {
         ASSERT_EQ(std::strtod(text, &end), static_cast<double>(k) / 3.0) << line;
         for (const modhost::Channel& channel : expected.channels) {
             ASSERT_EQ(*end, ',') << line;
-            ASSERT_EQ(std::strtof(end + 1, &end), channel.samples[k]) << line;
+            // Volts: read back and divided by 10 they are the sample again.
+            ASSERT_EQ(static_cast<float>(std::strtod(end + 1, &end) / 10.0), channel.samples[k]) << line;
         }
         ASSERT_EQ(*end, '\0') << line;
     }
@@ -116,9 +117,12 @@ struct FormatCase {
 
 TEST(RenderOutputs, FormatFollowsTheExtensionAndBits) {
     const std::vector<FormatCase> cases = {
-        {"out.wav", {}, SF_FORMAT_WAVEX, SF_FORMAT_FLOAT, 0.0f},
-        {"out.WAV", {"--bits", "16"}, SF_FORMAT_WAV, SF_FORMAT_PCM_16, 1.0f / 32768},
-        {"out.wav", {"--bits", "24"}, SF_FORMAT_WAV, SF_FORMAT_PCM_24, 1.0f / 8388608},
+        // Floats in the plain float format; integers on three channels in the extensible one.
+        {"out.wav", {}, SF_FORMAT_WAV, SF_FORMAT_FLOAT, 0.0f},
+        {"out.WAV", {"--bits", "16"}, SF_FORMAT_WAVEX, SF_FORMAT_PCM_16, 1.0f / 32768},
+        {"out.wav", {"--bits", "24"}, SF_FORMAT_WAVEX, SF_FORMAT_PCM_24, 1.0f / 8388608},
+        {"out.sound", {"-t", "flac"}, SF_FORMAT_FLAC, SF_FORMAT_PCM_24, 1.0f / 8388608},
+        {"out.wav", {"--type", "au"}, SF_FORMAT_AU, SF_FORMAT_FLOAT, 0.0f},
         {"out.flac", {}, SF_FORMAT_FLAC, SF_FORMAT_PCM_24, 1.0f / 8388608},
         {"out.flac", {"--bits", "16"}, SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 1.0f / 32768},
         {"out.aiff", {}, SF_FORMAT_AIFF, SF_FORMAT_FLOAT, 0.0f},
@@ -136,10 +140,7 @@ TEST(RenderOutputs, FormatFollowsTheExtensionAndBits) {
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.out, "");  // -q
         const Wav sound = ReadWav(path);
-        // libsndfile reads a small RF64 as the extensible WAV it wrote.
-        const int container = sound.info.format & SF_FORMAT_TYPEMASK;
-        EXPECT_TRUE(container == c.container || (c.container == SF_FORMAT_WAV && container == SF_FORMAT_WAVEX))
-            << std::hex << container;
+        EXPECT_EQ(sound.info.format & SF_FORMAT_TYPEMASK, c.container) << std::hex << sound.info.format;
         EXPECT_EQ(sound.info.format & SF_FORMAT_SUBMASK, c.sample_type);
         ASSERT_EQ(sound.info.frames, 400);
         // clock.Level stays within full scale, so no sample type clips it.

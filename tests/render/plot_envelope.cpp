@@ -74,14 +74,21 @@ TEST(RenderPlotEnvelope, ShortWindowKeepsEverySample) {
         }
 }
 
-// A .wav is RF64 (libsndfile writes plain WAV until it passes 4 GiB); an explicit 16 keeps the container.
-TEST(RenderSoundFormat, WavIsRf64AndBitsChooseTheSampleType) {
+// A .wav holds floats unless --bits says otherwise; -t chooses the type whatever the name;
+// stdout is WAV unless -t says otherwise.
+TEST(RenderSoundFormat, ExtensionTypeAndBitsChooseTheFormat) {
     // Nothing is created until a target is opened.
     const modhost::OutputTarget wav("x.wav");
-    EXPECT_EQ(modhost::ChooseSoundFormat(wav, 0), SF_FORMAT_RF64 | SF_FORMAT_FLOAT);
-    EXPECT_EQ(modhost::ChooseSoundFormat(wav, 16), SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+    EXPECT_EQ(modhost::ChooseSoundFormat(wav, 0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(modhost::ChooseSoundFormat(wav, 16), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(modhost::ChooseSoundFormat(wav, 0, "flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
     const modhost::OutputTarget flac("x.flac");
     EXPECT_EQ(modhost::ChooseSoundFormat(flac, 0), SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    const modhost::OutputTarget stdout_target("-");
+    EXPECT_EQ(modhost::ChooseSoundFormat(stdout_target, 0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(modhost::ChooseSoundFormat(stdout_target, 0, "au"), SF_FORMAT_AU | SF_FORMAT_FLOAT);
+    EXPECT_EQ(modhost::ChooseSoundFormat(stdout_target, 16, "raw"), SF_FORMAT_RAW | SF_FORMAT_PCM_16);
+    EXPECT_THROW(modhost::ChooseSoundFormat(stdout_target, 0, "mp3"), modhost::PatchError);
 }
 
 }  // namespace

@@ -92,19 +92,35 @@ TEST(RenderStreams, LinkToAFifoIsWrittenThroughAndStaysALink) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
-// "-" is stdout, written as AU (a format that streams); the summary moves to stderr.
+// "-" is stdout, written as WAV with sizes that say "to the end" (or any type -t names); the
+// summary moves to stderr.
 TEST(RenderStreams, DashIsStdout) {
     TempDir dir;
     const auto patch = dir.Write("patch.json", kPatch);
-    const auto result = RunRender(dir, {patch.string(), "-o", "-"});
-    ASSERT_EQ(result.exit_code, 0) << result.err;
-    const auto sound = ReadWav(dir.Path() / "stdout.txt");
-    EXPECT_EQ(sound.info.format, SF_FORMAT_AU | SF_FORMAT_FLOAT);
     const modhost::Recording expected = Expected(patch);
-    ASSERT_EQ(sound.frames.size(), 600u);
-    EXPECT_EQ(sound.frames[2 * 200 + 1], expected.channels[1].samples[200]);
-    EXPECT_NE(result.err.find("-: 300 samples at 1000 Hz"), std::string::npos) << result.err;
-    EXPECT_FALSE(fs::exists(dir.Path() / "-"));
+    const struct {
+        std::vector<std::string> type;
+        int format;
+    } cases[] = {
+        {{}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {{"-t", "au"}, SF_FORMAT_AU | SF_FORMAT_FLOAT},
+        {{"-t", "wav", "--bits", "16"}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::vector<std::string> args{patch.string(), "-o", "-"};
+        args.insert(args.end(), c.type.begin(), c.type.end());
+        const auto result = RunRender(dir, args);
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        const auto sound = ReadWav(dir.Path() / "stdout.txt");
+        EXPECT_EQ(sound.info.format, c.format);
+        ASSERT_EQ(sound.frames.size(), 600u);
+        const float tolerance = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ? 0.0f : 1.0f / 32768;
+        for (int64_t k = 0; k < 300; ++k)
+            ASSERT_NEAR(sound.frames[2 * k + 1], expected.channels[1].samples[k], tolerance) << k;
+        EXPECT_NE(result.err.find("-: 300 samples at 1000 Hz"), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(dir.Path() / "-"));
+    }
 }
 
 // A link to a file: the file it names is replaced whole, the link stays; a link to nothing yet

@@ -422,34 +422,38 @@ LoadedPatch LoadPatchText(const std::string& text, const std::string& origin, co
 }
 
 LoadedPatch LoadPatchFile(const std::string& path, const PatchOverrides& overrides) {
+    // "-" is stdin, read to its end whatever it is (a pipe, above all).
+    const bool from_stdin = path == "-";
+    const std::string origin = from_stdin ? "stdin" : path;
     // Not blocking on open, so a FIFO is refused like a device instead of waited for.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw PatchError(path + ": cannot read the patch file: " + std::strerror(errno));
     struct stat info {};
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!regular || info.st_size > kMaxPatchFileSize) {
+    if (!from_stdin && (!regular || info.st_size > kMaxPatchFileSize)) {
         close(fd);
         throw PatchError(path + (regular ? ": larger than a patch file may be (64 MB)" : ": not a regular file"));
     }
     std::string text;
-    text.reserve(static_cast<size_t>(info.st_size));
+    if (regular) text.reserve(static_cast<size_t>(std::min<off_t>(info.st_size, kMaxPatchFileSize)));
     // Read to the end, not to the size seen: the file may have grown after the check.
     char chunk[1 << 16];
     for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int error = errno;
-            close(fd);
-            throw PatchError(path + ": cannot read the patch file: " + std::strerror(error));
+            if (!from_stdin) close(fd);
+            throw PatchError(origin + ": cannot read the patch file: " + std::strerror(error));
         }
         text.append(chunk, static_cast<size_t>(n));
         if (text.size() > static_cast<size_t>(kMaxPatchFileSize)) break;
     }
-    close(fd);
+    if (!from_stdin) close(fd);
     if (text.size() > static_cast<size_t>(kMaxPatchFileSize))
-        throw PatchError(path + ": larger than a patch file may be (64 MB)");
-    const fs::path base = fs::path(path).parent_path();
-    return LoadPatchText(text, path, base.empty() ? "." : base.string(), overrides);
+        throw PatchError(origin + ": larger than a patch file may be (64 MB)");
+    // Library paths in a patch on stdin are taken from the working folder.
+    const fs::path base = from_stdin ? fs::path() : fs::path(path).parent_path();
+    return LoadPatchText(text, origin, base.empty() ? "." : base.string(), overrides);
 }
 
 }  // namespace modhost

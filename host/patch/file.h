@@ -36,7 +36,7 @@ struct LoadedPatch {
 constexpr int64_t kMaxPatchFileSize = 64 << 20;
 
 // Reads, checks and builds a patch (not yet opened). The path must name a regular file of
-// at most kMaxPatchFileSize bytes. Every problem is a PatchError whose
+// at most kMaxPatchFileSize bytes, or be "-": stdin, read to its end and named "stdin". Every problem is a PatchError whose
 // text starts with the file name and says where in the file it lies.
 LoadedPatch LoadPatchFile(const std::string& path, const PatchOverrides& overrides = {});
 

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The project's jobs on a fresh Debian machine: `demo` renders the demo patch, `test` runs
 # every test (a Release build, the 32-bit Linux and Windows builds, the sanitizer build, a
-# minute of each fuzz target), `package` zips the Windows DLLs under dist/. Each installs
+# minute of each fuzz target), `package` zips the Windows DLLs and makes the Debian package
+# under dist/. Each installs
 # what is missing (clang only compiles the interface header for a 32-bit target, to check
 # the record sizes).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libsndfile1-dev gnuplot-nox clang help2man)
+          libsndfile1-dev libfftw3-dev gnuplot-nox clang scdoc)
+# The tools the tests pipe renders into, and the Debian package's checker.
+PACKAGES+=(sox flac lintian)
 # LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the lilv
 # hosts the tests run the bundles in.
 PACKAGES+=(lv2-dev lilv-utils sordi)
@@ -72,13 +75,16 @@ build_i686_linux() {
     cmake --build build-i686-linux -j "$JOBS"
 }
 
-# The Windows DLLs with a text on installing them, as one zip under dist/.
-package() {
-    install_missing
+# The version the build gives itself (CMakeLists.txt's project()): packages are named after it.
+project_version() { sed -n 's/^project([a-z_]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt; }
+
+# The Windows DLLs with a text on installing them and the licence (CRLF, as Windows editors
+# expect), as one zip under dist/.
+package_windows() {
     install_windows_compiler
     build_windows
     local version stage archive
-    version=$(git describe --tags --always --dirty 2>/dev/null || echo unversioned)
+    version=$(project_version)
     stage=build-i686-windows/package
     archive=dist/modsynth_modules-i686-windows-$version.zip
     rm -rf "$stage"
@@ -86,10 +92,35 @@ package() {
     for dll in build-i686-windows/modules/*.dll; do
         i686-w64-mingw32-strip --strip-unneeded -o "$stage/$(basename "$dll")" "$dll"
     done
-    cp docs/windows_install.txt "$stage/README.txt"
+    { printf 'Version %s\n\n' "$version"; cat docs/windows_install.txt
+      printf '\nLicence\n-------\n'; cat LICENSE; } | sed 's/\r*$/\r/' >"$stage/README.txt"
+    sed 's/\r*$/\r/' LICENSE >"$stage/LICENSE.txt"
     rm -f "$archive"
-    (cd "$stage" && cmake -E tar cf "../../$archive" --format=zip -- *.dll README.txt)
+    (cd "$stage" && cmake -E tar cf "../../$archive" --format=zip -- *.dll README.txt LICENSE.txt)
     echo "Packaged: $(pwd)/$archive"
+}
+
+# The Debian package of modhost, the module libraries, the LV2 bundles, the man pages and the
+# completion, built for /usr and checked by lintian.
+package_debian() {
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+        -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+    cmake --build build-package -j "$JOBS"
+    mkdir -p dist
+    (cd build-package && cpack -G DEB -B "$(pwd)/../dist" >/dev/null)
+    rm -rf dist/_CPack_Packages
+    local deb
+    deb=dist/modhost_$(project_version)_amd64.deb
+    local sudo_note=""
+    [ "$(id -u)" -eq 0 ] && sudo_note="--allow-root"
+    lintian $sudo_note "$deb"
+    echo "Packaged: $(pwd)/$deb (install: sudo apt-get install ./$deb)"
+}
+
+package() {
+    install_missing
+    package_windows
+    package_debian
 }
 
 # Fuzzing: every libFuzzer target under fuzz/ built with clang under ASan and UBSan, and each

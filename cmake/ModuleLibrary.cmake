@@ -10,6 +10,11 @@ endif()
 set(SE_MODULE_CODE_OPTIONS -ffp-contract=off)
 message(STATUS "Module code compiled with ${SE_MODULE_CODE_OPTIONS}: no fused multiply-add")
 
+# Windows DLLs carry a version resource, compiled by windres.
+if(WIN32)
+  enable_language(RC)
+endif()
+
 # Code that goes into a module library (the framework, a module's kernels, tests that run them).
 function(se_module_code target)
   target_compile_options(${target} PRIVATE ${SE_MODULE_CODE_OPTIONS})
@@ -29,6 +34,12 @@ function(se_add_module_library target)
   if(WIN32)
     # The entries' dllexport alone fills the export table; the host needs no import library.
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    # A version resource (windres), so the file's properties name it and its version.
+    set(SE_MODULE_TARGET ${target})
+    string(REPLACE "_" " " SE_MODULE_TITLE ${target})
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/module_version.rc.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc @ONLY)
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
   else()
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/module_exports.map)

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace modhost {
 
@@ -51,8 +52,7 @@ struct UnitFactor {
     double factor;
 };
 
-template <size_t N>
-double FactorOf(std::string_view unit, const UnitFactor (&units)[N]) {
+double FactorOf(std::string_view unit, std::span<const UnitFactor> units) {
     for (const UnitFactor& known : units)
         if (known.unit == unit) return known.factor;
     return 0.0;
@@ -60,8 +60,19 @@ double FactorOf(std::string_view unit, const UnitFactor (&units)[N]) {
 
 constexpr UnitFactor kVoltUnits[] = {{"", 1.0}, {"V", 1.0}, {"v", 1.0}, {"mV", 0.001}, {"mv", 0.001}};
 constexpr UnitFactor kTimeUnits[] = {{"s", 1.0}, {"ms", 0.001}, {"min", 60.0}, {"h", 3600.0}};
+constexpr UnitFactor kBareSeconds[] = {{"", 1.0}};
 constexpr UnitFactor kRateUnits[] = {{"", 1.0},       {"Hz", 1.0},     {"hz", 1.0},   {"k", 1000.0},
                                      {"kHz", 1000.0}, {"khz", 1000.0}, {"M", 1.0e6}, {"MHz", 1.0e6}};
+
+// The number times its unit's factor; PatchError(`expected`) for a unit not in the table or
+// a text that is no number.
+double ParseQuantity(std::string_view text, std::span<const UnitFactor> units, const std::string& expected) {
+    const Quantity quantity = SplitUnit(text);
+    const double factor = FactorOf(quantity.unit, units);
+    double number = 0.0;
+    if (factor == 0.0 || !ParseNumber(quantity.number, number)) throw PatchError(expected);
+    return number * factor;
+}
 
 // "H:MM:SS.s" or "M:SS.s" as seconds; false when the text is not of that form.
 bool ParseClock(std::string_view text, double& seconds) {
@@ -111,12 +122,8 @@ std::optional<float> SampleFromVolts(double volts) {
 }
 
 float ParseSampleValue(std::string_view text) {
-    const Quantity quantity = SplitUnit(text);
-    const double volts_per_unit = FactorOf(quantity.unit, kVoltUnits);
-    double number = 0.0;
-    if (volts_per_unit == 0.0 || !ParseNumber(quantity.number, number))
-        throw PatchError("expected volts (\"5V\", \"-250mV\" or 5), not " + Quoted(text));
-    const std::optional<float> sample = SampleFromVolts(number * volts_per_unit);
+    const double volts = ParseQuantity(text, kVoltUnits, "expected volts (\"5V\", \"-250mV\" or 5), not " + Quoted(text));
+    const std::optional<float> sample = SampleFromVolts(volts);
     if (!sample) throw PatchError("value " + Quoted(text) + " does not fit a sample");
     return *sample;
 }
@@ -155,18 +162,15 @@ int64_t ParseTime(std::string_view text, double sample_rate, BareTime bare) {
                   Quoted(text);
     double seconds = 0.0;
     int64_t samples = 0;
-    const Quantity quantity = SplitUnit(text);
+    const bool unitless = SplitUnit(text).unit.empty();
     if (text.find(':') != std::string_view::npos) {
         if (!ParseClock(text, seconds)) throw PatchError(expected);
-    } else if (quantity.unit.empty() && bare == BareTime::kSamples) {
+    } else if (unitless && bare == BareTime::kSamples) {
         if (!ParseInteger(text, samples)) throw PatchError(expected);
         if (samples < 0) throw PatchError("time " + Quoted(text) + " lies before the start");
         return samples;
     } else {
-        const double seconds_per_unit = quantity.unit.empty() ? 1.0 : FactorOf(quantity.unit, kTimeUnits);
-        double number = 0.0;
-        if (seconds_per_unit == 0.0 || !ParseNumber(quantity.number, number)) throw PatchError(expected);
-        seconds = number * seconds_per_unit;
+        seconds = ParseQuantity(text, unitless ? std::span<const UnitFactor>(kBareSeconds) : kTimeUnits, expected);
     }
     const double exact = seconds * sample_rate;
     if (std::fabs(exact) > 9.0e15) throw PatchError("time " + Quoted(text) + " is too far away");
@@ -176,12 +180,7 @@ int64_t ParseTime(std::string_view text, double sample_rate, BareTime bare) {
 }
 
 double ParseRate(std::string_view text) {
-    const Quantity quantity = SplitUnit(text);
-    const double hz_per_unit = FactorOf(quantity.unit, kRateUnits);
-    double number = 0.0;
-    if (hz_per_unit == 0.0 || !ParseNumber(quantity.number, number))
-        throw PatchError("expected a sample rate (48000, \"48k\", \"44.1 kHz\"), not " + Quoted(text));
-    return number * hz_per_unit;
+    return ParseQuantity(text, kRateUnits, "expected a sample rate (48000, \"48k\", \"44.1 kHz\"), not " + Quoted(text));
 }
 
 }  // namespace modhost

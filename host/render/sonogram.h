@@ -1,8 +1,8 @@
 // A bounded spectrogram of one channel, taken frame by frame while the render runs.
 #pragma once
 
-#include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace modhost {
@@ -14,6 +14,7 @@ public:
 
     // `frames` frames spread evenly over the samples [start, start + span).
     SpectrumFrames(int64_t start, int64_t span, int frames);
+    ~SpectrumFrames();
 
     // The channel's sample at clock `time` (inside the span); allocates nothing.
     void Push(int64_t time, float sample);
@@ -27,6 +28,7 @@ public:
 
 private:
     void TakeFrame();
+    struct Transform;  // FFTW's plan with its buffers, made once
 
     int64_t m_start;
     int64_t m_span;
@@ -36,8 +38,7 @@ private:
     std::vector<float> m_ring;  // the last kFrameSize samples
     size_t m_ring_at = 0;
     std::vector<double> m_window;
-    std::vector<std::complex<double>> m_twiddles;
-    std::vector<std::complex<double>> m_work;
+    std::shared_ptr<Transform> m_transform;
     std::vector<float> m_levels;
 };
 

@@ -42,10 +42,17 @@ TEST(ModhostInstall, InstalledModhostRendersTheDemoFromAnotherFolder) {
     ASSERT_EQ(RunIn(dir, no_module_dir + modhost + " info --json unit_delay"), 0);
     EXPECT_NE(ReadText(dir.Path() / "out.txt").find((prefix / "lib").string()), std::string::npos);
     for (const char* doc : {"share/doc/modhost/patches.md", "share/doc/modhost/modhost.md",
-                            "share/doc/modhost/patches/demo.json"})
+                            "share/doc/modhost/patches/demo.json", "share/doc/modhost/LICENSE",
+                            "share/bash-completion/completions/modhost"})
         EXPECT_TRUE(std::filesystem::exists(prefix / doc)) << doc;
 #ifdef MODHOST_MAN_PAGE
-    EXPECT_TRUE(std::filesystem::exists(prefix / "share/man/man1/modhost.1"));
+    for (const char* page : {"share/man/man1/modhost.1.gz", "share/man/man5/modhost-patch.5.gz"})
+        EXPECT_TRUE(std::filesystem::exists(prefix / page)) << page;
+    // The pages read as man pages, with the sections a user looks for.
+    ASSERT_EQ(RunIn(dir, "man -l " + ShellWord((prefix / "share/man/man1/modhost.1.gz").string())), 0);
+    const std::string page = ReadText(dir.Path() / "out.txt");
+    for (const char* section : {"EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES", "MODHOST_MODULE_DIR"})
+        EXPECT_NE(page.find(section), std::string::npos) << section;
 #endif
 }
 

@@ -9,6 +9,7 @@ modhost_add_test(render_test
   tests/render/example_patches.cpp
   tests/render/memory.cpp
   tests/render/signals.cpp
+  tests/render/sonogram.cpp
   tests/render/streams.cpp
   tests/render/warnings.cpp
   tests/render/wav_header.cpp)

@@ -1,6 +1,6 @@
-# cmake -DOBJDUMP=... -DDLL=... -P check_dll_tables.cmake: a module DLL exports exactly the
-# two entry points, undecorated, and imports nothing but KERNEL32 and msvcrt, which every
-# Windows machine has.
+# cmake -DOBJDUMP=... -DDLL=... [-DVERSION=...] -P check_dll_tables.cmake: a module DLL
+# exports exactly the two entry points, undecorated, imports nothing but KERNEL32 and
+# msvcrt, which every Windows machine has, and carries a version resource.
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${DLL}: objdump failed")
@@ -28,4 +28,18 @@ foreach(line ${import_lines})
 endforeach()
 if(NOT import_lines)
   message(FATAL_ERROR "${DLL}: no import table found")
+endif()
+
+# The version resource, which Windows shows in the file's properties: its strings are UTF-16.
+if(DEFINED VERSION)
+  file(READ ${DLL} bytes HEX)
+  string(HEX "FileVersion" hex_name)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\100" utf16_name "${hex_name}")
+  string(HEX "${VERSION}" hex_version)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\100" utf16_version "${hex_version}")
+  string(FIND "${bytes}" "${utf16_name}" name_at)
+  string(FIND "${bytes}" "${utf16_version}" version_at)
+  if(name_at LESS 0 OR version_at LESS 0)
+    message(FATAL_ERROR "${DLL}: no version resource naming version ${VERSION}")
+  endif()
 endif()

@@ -38,7 +38,7 @@ if(MODHOST_WINDOWS_BUILD)
   foreach(module ${windows_modules})
     add_test(NAME windows_dll_tables_${module}
       COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${MINGW_OBJDUMP} -DDLL=${MODHOST_WINDOWS_BUILD}/modules/${module}.dll
-              -P ${CMAKE_CURRENT_LIST_DIR}/check_dll_tables.cmake)
+              -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/check_dll_tables.cmake)
   endforeach()
 endif()
 

@@ -40,7 +40,7 @@ WINDOWS_PACKAGES=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686)
 # The 32-bit test targets besides: the multilib compiler, the i386 builds of the libraries
 # the host library and the tests link (CLI11 and nlohmann-json are headers, shared by both),
 # and wine to run the DLLs.
-CROSS_PACKAGES=(g++-multilib libgtest-dev:i386 libsndfile1-dev:i386 wine wine32:i386)
+CROSS_PACKAGES=(g++-multilib libgtest-dev:i386 libsndfile1-dev:i386 libfftw3-dev:i386 wine wine32:i386)
 
 install_windows_compiler() { install_packages "${WINDOWS_PACKAGES[@]}"; }
 

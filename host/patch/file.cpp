@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/module_folder.h"
+#include "host/patch/positions.h"
 #include "host/sample_rate.h"
 
 namespace modhost {
@@ -71,13 +72,11 @@ public:
     }
 };
 
-// "LINE:COLUMN" of a character position, both counted from 1.
-std::string LineAndColumn(const std::string& text, std::size_t position) {
-    const std::string_view before(text.data(), std::min(position, text.size()));
-    const std::size_t newline = before.rfind('\n');
-    const std::size_t column = newline == std::string_view::npos ? before.size() : before.size() - newline - 1;
-    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
-    return std::to_string(line) + ":" + std::to_string(column + 1);
+// "patch.json:12:7: " for the entry at `where` in the text, or "patch.json: " when the text
+// has no such entry.
+std::string PlaceInText(const std::string& origin, std::string_view text, std::string_view where) {
+    const std::optional<size_t> at = text.empty() ? std::nullopt : FindEntry(text, where);
+    return origin + (at ? ":" + LineAndColumn(text, *at) : std::string()) + ": ";
 }
 
 class PatchReader {
@@ -87,6 +86,7 @@ public:
 
     LoadedPatch Read(const std::string& text) {
         const Json root = Parse(text);
+        m_text = &text;
         if (!root.is_object()) Fail("the top level", "a patch is a JSON object");
         CheckKeys(root, "the top level",
                   {"comment", "sample_rate", "block_size", "duration", "modules", "connections", "automation",
@@ -107,9 +107,11 @@ public:
     }
 
 private:
-    // A command-line option ("--rate") is its own place; every other place lies in the file.
+    // A command-line option ("--rate") is its own place; every other place lies in the file,
+    // at a line and column.
     [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
-        throw PatchError((where.starts_with("--") ? "" : m_origin + ": ") + where + ": " + what);
+        if (where.starts_with("--")) throw PatchError(where + ": " + what);
+        throw PatchError(PlaceInText(m_origin, m_text == nullptr ? "" : *m_text, where) + where + ": " + what);
     }
 
     // Runs `step`, giving any PatchError it throws the place in the file.
@@ -394,6 +396,7 @@ private:
     }
 
     std::string m_origin;
+    const std::string* m_text = nullptr;  // the patch's text, once it parsed
     fs::path m_base_dir;
     const PatchOverrides& m_overrides;
     Patch* m_patch = nullptr;
@@ -410,7 +413,10 @@ void LoadedPatch::Open() {
     try {
         patch->Open();
     } catch (const PatchError& error) {
-        throw PatchError(origin + ": " + error.what());
+        // "connections[0], connections[1]: ...": the place of the first entry named.
+        const std::string what = error.what();
+        const std::string first = what.substr(0, std::min(what.find(", "), what.find(": ")));
+        throw PatchError(PlaceInText(origin, text, first) + what);
     }
 }
 
@@ -418,6 +424,7 @@ LoadedPatch LoadPatchText(const std::string& text, const std::string& origin, co
                           const PatchOverrides& overrides) {
     LoadedPatch loaded = PatchReader(origin, base_dir, overrides).Read(text);
     loaded.origin = origin;
+    loaded.text = text;
     return loaded;
 }
 

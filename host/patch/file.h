@@ -24,6 +24,7 @@ struct LoadedPatch {
     std::unique_ptr<Patch> patch;
     int64_t length = 0;  // samples to render
     std::string origin;  // the file, as messages name it
+    std::string text;    // the file's text, where Open's messages find their line and column
     std::string comment;                // the patch's top-level comment, if any
     std::vector<int64_t> change_times;  // every automation time: sets, ramp starts and ends
 

@@ -95,7 +95,7 @@ TEST(ModhostCheck, ValidPatchIsOkAndNothingIsWritten) {
     EXPECT_EQ(run.err, "");
 }
 
-TEST(ModhostCheck, ErrorsFoundAtOpenNameTheFileAndEntry) {
+TEST(ModhostCheck, ErrorsFoundAtOpenNameTheFileLineAndEntry) {
     if (!AllBuilt()) GTEST_SKIP() << "the modules are not built";
     TempDir dir;
     const auto patch = dir.Write("loop.json", R"({"duration": 10,
@@ -105,7 +105,7 @@ TEST(ModhostCheck, ErrorsFoundAtOpenNameTheFileAndEntry) {
     const auto run = RunModhost(dir, {"check", patch.string()});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.err, "modhost check: " + patch.string() +
-                           ": connections[0], connections[1]: the connections form a cycle: a -> b -> a\n");
+                           ":3:23: connections[0], connections[1]: the connections form a cycle: a -> b -> a\n");
 }
 
 // `--set a=1 PATCH`: one value per --set, so the patch path stays the patch path.

@@ -5,6 +5,7 @@ modhost_add_test(patch_test
   tests/patch/automation.cpp
   tests/patch/block_sizes.cpp
   tests/patch/values.cpp
+  tests/patch/positions.cpp
   tests/patch/defaults.cpp)
 add_dependencies(patch_test patch_probe)
 target_compile_definitions(patch_test PRIVATE PATCH_PROBE_PATH="$<TARGET_FILE:patch_probe>")

@@ -32,15 +32,32 @@ struct RenderOptions {
     bool null_output = false;
 };
 
-// "START:END" in patch time syntax, either side may be left out.
+// "START:END" in patch time syntax, either side may be left out. Clock times hold colons of
+// their own: the split is the middle colon when that leaves both sides alike ("1:00:1:30"),
+// else the first colon with a time on both sides ("1s:1:30").
 std::pair<int64_t, int64_t> ParseWindow(const std::string& text, double rate, int64_t length) {
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos) throw PatchError("--plot-window: expected START:END, for example 1s:1.5s");
+    std::vector<size_t> colons;
+    for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) colons.push_back(at);
+    if (colons.empty()) throw PatchError("--plot-window: expected START:END, for example 1s:1.5s");
+    if (colons.size() % 2 == 1) std::rotate(colons.begin(), colons.begin() + colons.size() / 2, colons.begin() + colons.size() / 2 + 1);
+    size_t colon = colons.front();
+    auto time_or = [rate](const std::string& side, int64_t otherwise) {
+        return side.empty() ? otherwise : ParseTime(side, rate);
+    };
+    for (size_t split : colons) {
+        try {
+            time_or(text.substr(0, split), 0);
+            time_or(text.substr(split + 1), length);
+            colon = split;
+            break;
+        } catch (const PatchError&) {
+        }
+    }
     const std::string first = text.substr(0, colon);
     const std::string second = text.substr(colon + 1);
     try {
-        const int64_t start = first.empty() ? 0 : ParseTime(first, rate);
-        const int64_t end = second.empty() ? length : ParseTime(second, rate);
+        const int64_t start = time_or(first, 0);
+        const int64_t end = time_or(second, length);
         if (start >= length) throw PatchError("the window starts after the render ends");
         if (end <= start) throw PatchError("the window must end after it starts");
         return {start, std::min(end, length)};
@@ -178,7 +195,7 @@ void AddRenderCommand(CLI::App& app, int& exit_code) {
         ->check(OneOfCheck({"16", "24", "32"}));
     render->add_option("--plot", options->plot, "PNG plot: one panel per recorded pin, volts over seconds");
     render->add_option("--plot-window", options->plot_window,
-                       "Part of the render to plot, START:END (\"1s:1.5s\", \"200ms:\", \"0:4800\")");
+                       "Part of the render to plot, START:END (\"1s:1.5s\", \"200ms:\", \"0:4800\", \"1:00:1:30\")");
     render->add_flag("--spectrogram", options->spectrogram,
                      "Add a spectrogram panel under each pin too fast for the plot to draw");
     render->add_option("--csv", options->csv, "CSV file: time in seconds, then each recorded pin in volts");

@@ -150,6 +150,27 @@ TEST(RenderOutputs, FormatFollowsTheExtensionAndBits) {
     }
 }
 
+// Windows in every time syntax, clock times with their colons among them.
+TEST(RenderOutputs, PlotWindowInEveryTimeSyntax) {
+    TempDir dir;
+    const auto patch = dir.Write("patch.json", Patch());
+    const struct {
+        const char* window;
+        const char* summary;
+    } cases[] = {
+        {"1:00:1:30", "3000 samples (60s to 90s)"}, {"1s:1:30", "8900 samples (1s to 90s)"},
+        {"1:30:", "3000 samples (90s to 120s)"},   {":0:00:02", "200 samples (0s to 2s)"},
+        {"0:4800", "4800 samples (0s to 48s)"},    {"500ms:1 s", "50 samples (0.5s to 1s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        const auto result = RunRender(dir, {patch.string(), "--plot", (dir.Path() / "out.png").string(), "--seconds",
+                                            "2min", "--rate", "0.1k", "--plot-window", c.window});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_NE(result.out.find(std::string(": ") + c.summary + " at 100 Hz"), std::string::npos) << result.out;
+    }
+}
+
 TEST(RenderOutputs, CommandLineOverridesThePatch) {
     TempDir dir;
     const auto patch = dir.Write("patch.json", Patch());

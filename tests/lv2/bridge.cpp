@@ -181,10 +181,11 @@ TEST(Lv2Bridge, AControlChangeLandsOnTheSampleWhereTheRunStarts) {
     const Step steps[] = {{100, 7 /* Saw */}, {37, 3 /* Tri */}, {300, 15 /* Pulse */}};
     constexpr float kPitch = 0.5f;  // 5 V, 440 Hz
 
+    // Pitch from its control at its default, 5 V, over a silent signal port.
     lv2_test::Plugin plugin(Bundle("mod_osc"), kRate, 64);
-    std::vector<float> pitch(300, kPitch), zero(300, 0.0f), out(300);
+    std::vector<float> zero(300, 0.0f), out(300);
     float waveform = 0, active = 1, defaults[4] = {1, 1, 0, 0};  // the two accuracies High, Oct, HOLD OFF
-    plugin.Connect("Pitch", pitch.data());
+    plugin.Connect("Pitch", zero.data());
     plugin.Connect("Phase_10", zero.data());
     plugin.Connect("Sync", zero.data());
     plugin.Connect("Pulse2_Slew_Rounding", zero.data());
@@ -247,6 +248,7 @@ TEST(Lv2Bridge, AStreamingInputRendersAsTheHostLibraryRendersTheSameRamp) {
         const std::vector<float>& pitch = hosted.channels[0].samples;
 
         lv2_test::Plugin plugin(Bundle("mod_osc"), kRate, 64);
+        plugin.Control("Pitch_V") = 0.0f;  // the signal alone
         std::vector<float> in(pitch), zero(kLength, 0.0f), out(kLength);
         float waveform = 1, active = 1, pitch_accuracy = accuracy, others[3] = {1, 0, 0};  // Sync High, Oct, HOLD OFF
         plugin.Connect("Phase_10", zero.data());

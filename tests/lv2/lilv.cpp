@@ -136,14 +136,16 @@ std::vector<ShownPort> ParseLv2info(const std::string& text) {
     return ports;
 }
 
-std::string Fixed(int value) {
+std::string Fixed(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(value));
+    std::snprintf(text, sizeof text, "%.6f", value);
     return text;
 }
 
 struct InfoCase {
     const char* module;
+    const char* name;          // the readable name before the module's own
+    const char* plugin_class;  // as lv2info labels it
     std::vector<std::string> symbols;  // in port order: symbols stay as they were
 };
 
@@ -151,14 +153,19 @@ void PrintTo(const InfoCase& param, std::ostream* out) { *out << param.module; }
 
 class Lv2Info : public ::testing::TestWithParam<InfoCase> {};
 
-// What lv2info shows agrees with the pins the host library reads from the module.
+// What lv2info shows agrees with the pins the host library reads from the module. The
+// system's LV2 folder holds the core specification, which names the plug-in classes.
 TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
     const InfoCase& param = GetParam();
     const Module module = Load(param.module);
     TempDir dir;
-    const RunResult result = RunLilv(dir, {LV2INFO, module.uri});
+    const RunResult result = RunCommand(
+        dir, {LV2INFO, module.uri}, "LV2_PATH=" + render_test::ShellWord(std::string(LV2_BUNDLE_DIR) + ":/usr/lib/lv2") + " " + LILV_ENV);
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_NE(result.out.find("Name:              " + module.library->Description().name), std::string::npos);
+    EXPECT_NE(result.out.find("Name:              " + std::string(param.name) + " (" + module.library->Description().name + ")"),
+              std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Class:             " + std::string(param.plugin_class)), std::string::npos);
+    EXPECT_NE(result.out.find("Author:            The modsynth-modules developers"), std::string::npos);
     EXPECT_NE(result.out.find("http://lv2plug.in/ns/lv2core#hardRTCapable"), std::string::npos);
 
     const std::vector<ShownPort> shown = ParseLv2info(result.out);
@@ -169,16 +176,24 @@ TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
         const ShownPort& seen = shown[port.index];
         SCOPED_TRACE(port.pin.name);
         EXPECT_EQ(seen.symbol, param.symbols[port.index]);
-        EXPECT_EQ(seen.name, port.pin.name);
+        EXPECT_EQ(seen.name, port.kind == PortKind::kAudioIn ? port.pin.name + " signal" : port.pin.name);
         const bool input = port.kind != PortKind::kAudioOut;
+        const bool control = port.kind == PortKind::kChoiceIn || port.kind == PortKind::kValueIn;
         EXPECT_EQ(seen.types.count(lv2 + (input ? "InputPort" : "OutputPort")), 1u);
-        EXPECT_EQ(seen.types.count(lv2 + (port.kind == PortKind::kChoiceIn ? "ControlPort" : "AudioPort")), 1u);
+        EXPECT_EQ(seen.types.count(lv2 + (control ? "ControlPort" : "AudioPort")), 1u);
+        if (port.kind == PortKind::kValueIn) {
+            EXPECT_EQ(seen.fallback, Fixed(port.pin.DefaultVolts().value_or(0.0)));
+            const bool mix = port.pin.name == "Mix +/-5";
+            EXPECT_EQ(seen.minimum, Fixed(mix ? -5 : -10));
+            EXPECT_EQ(seen.maximum, Fixed(mix ? 5 : 10));
+        }
         if (port.kind != PortKind::kChoiceIn) continue;
         std::map<std::string, std::string> choices;
         for (size_t choice = 0; choice < port.pin.choices.size(); ++choice)
             choices[std::to_string(choice)] = port.pin.choices[choice];
         EXPECT_EQ(seen.scale_points, choices);
-        EXPECT_EQ(seen.fallback, Fixed(port.pin.DefaultChoice().value_or(0)));
+        // Active starts ON in a host, whatever the module's own default.
+        EXPECT_EQ(seen.fallback, Fixed(port.pin.name == "Active" ? 1 : port.pin.DefaultChoice().value_or(0)));
         EXPECT_EQ(seen.minimum, Fixed(0));
         EXPECT_EQ(seen.maximum, Fixed(static_cast<int>(port.pin.choices.size()) - 1));
     }
@@ -187,12 +202,15 @@ TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Bundles, Lv2Info,
     ::testing::Values(
-        InfoCase{"mod_osc",
+        InfoCase{"mod_osc", "Modulation Oscillator", "Oscillator Plugin",
                  {"Pitch", "Phase_10", "Sync", "Waveform", "Mod_Out", "PitchMod_Accuracy", "Sync_Accuracy", "Active",
-                  "Pitch_Volt_Mode", "Pulse2_Slew_Rounding", "HOLD_On_Off"}},
-        InfoCase{"x_mix", {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active"}},
-        InfoCase{"time_to_osc_pitch", {"Time", "OSC_PITCH", "Pitch_Mode", "Time_Mode"}},
-        InfoCase{"unit_delay", {"Signal_In", "Out", "Active"}}),
+                  "Pitch_Volt_Mode", "Pulse2_Slew_Rounding", "HOLD_On_Off", "Pitch_V", "Phase_10_V", "Sync_V",
+                  "Pulse2_Slew_Rounding_V"}},
+        InfoCase{"x_mix", "Cross Mixer", "Mixer Plugin", {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active", "Signal_A_V",
+                                                 "Signal_B_V", "Mix_5_V"}},
+        InfoCase{"time_to_osc_pitch", "Time to Oscillator Pitch", "Converter Plugin",
+                 {"Time", "OSC_PITCH", "Pitch_Mode", "Time_Mode", "Time_V"}},
+        InfoCase{"unit_delay", "Unit Delay", "Delay Plugin", {"Signal_In", "Out", "Active", "Signal_In_V"}}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.module); });
 
 // --- lv2apply against modhost render -----------------------------------------------------

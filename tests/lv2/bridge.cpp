@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/patch/patch.h"
@@ -282,6 +283,72 @@ TEST(Lv2Bridge, AStreamingInputCrossesBlockBoundariesThroughTheUnitDelay) {
     plugin.Run(1000);
     EXPECT_EQ(out[0], 0.0f);
     for (size_t i = 1; i < out.size(); ++i) ASSERT_EQ(out[i], in[i - 1]) << "sample " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// An oscillator plug-in on its own buffers, its Waveform set, every other control at its
+// default; Run renders the next `count` samples into `out`.
+struct OscRig {
+    OscRig(double rate, float waveform_choice) : plugin(Bundle("mod_osc"), rate, 256), zero(256), out(256) {
+        waveform = waveform_choice;
+        for (const char* symbol : {"Pitch", "Phase_10", "Sync", "Pulse2_Slew_Rounding"}) plugin.Connect(symbol, zero.data());
+        plugin.Connect("Mod_Out", out.data());
+        plugin.Connect("Waveform", &waveform);
+        plugin.Activate();
+    }
+    void Run(std::vector<float>& rendered) {
+        plugin.Run(256);
+        rendered.insert(rendered.end(), out.begin(), out.end());
+    }
+    lv2_test::Plugin plugin;
+    std::vector<float> zero, out;
+    float waveform = 0;
+};
+
+constexpr int kRuns = 16;
+
+std::vector<float> RenderAlone(double rate, float waveform) {
+    OscRig rig(rate, waveform);
+    std::vector<float> rendered;
+    for (int run = 0; run < kRuns; ++run) rig.Run(rendered);
+    return rendered;
+}
+
+// What the oscillator keeps process-wide (rate values, tables, the random sequences) is
+// each instance's own: two instances side by side render what each renders alone.
+TEST(Lv2Bridge, InstancesAtOtherRatesOrDrawingRandomValuesLeaveEachOtherAlone) {
+    struct Pair {
+        const char* what;
+        double rate_a, rate_b;
+        float waveform;
+    };
+    for (const Pair& pair : {Pair{"Saw at 44.1 and 96 kHz", 44100.0, 96000.0, 7}, Pair{"two Rnd at 48 kHz", 48000.0, 48000.0, 16}}) {
+        SCOPED_TRACE(pair.what);
+        const std::vector<float> alone_a = RenderAlone(pair.rate_a, pair.waveform);
+        const std::vector<float> alone_b = RenderAlone(pair.rate_b, pair.waveform);
+        OscRig a(pair.rate_a, pair.waveform), b(pair.rate_b, pair.waveform);
+        std::vector<float> together_a, together_b;
+        for (int run = 0; run < kRuns; ++run) {
+            a.Run(together_a);
+            b.Run(together_b);
+        }
+        EXPECT_EQ(together_a, alone_a);
+        EXPECT_EQ(together_b, alone_b);
+
+        // And on two threads at once.
+        OscRig c(pair.rate_a, pair.waveform), d(pair.rate_b, pair.waveform);
+        std::vector<float> threaded_c, threaded_d;
+        std::thread other([&] {
+            for (int run = 0; run < kRuns; ++run) d.Run(threaded_d);
+        });
+        for (int run = 0; run < kRuns; ++run) c.Run(threaded_c);
+        other.join();
+        EXPECT_EQ(threaded_c, alone_a);
+        EXPECT_EQ(threaded_d, alone_b);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -57,21 +59,42 @@ TEST(Lv2Bridge, ClockRunsOnAcrossRunsAndTheBlocksTheyAreSplitInto) {
     }
 }
 
-// One run per row, 50 samples each, In holding one value or a ramp.
+uint32_t Bits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+using Signal = std::function<float(uint32_t)>;
+
+Signal Held(float value) {
+    return [value](uint32_t) { return value; };
+}
+const Signal kRamp = [](uint32_t i) { return 0.1f + 0.01f * static_cast<float>(i); };
+
+// One run per row, 50 samples each, with In's signal and its control.
 struct StatusRow {
     const char* what;
-    std::optional<float> constant;  // none: the buffer varies
-    int32_t expected;               // status the module is told at the run's first sample, -1 none
+    Signal signal;
+    int32_t expected;  // status the module is told at the run's first sample, -1 none
+    float control_volts = 0.0f;
 };
 
 TEST(Lv2Bridge, AnInputHoldingOneValueIsStaticAndReportedOnlyWhenItChanged) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const StatusRow rows[] = {
-        {"first run, one value", 0.25f, PS_CHANGED_ONCE},
-        {"same value again", 0.25f, -1},
-        {"a new value", 0.5f, PS_CHANGED_ONCE},
-        {"the buffer varies", std::nullopt, PS_STREAMING},
-        {"it varies again", std::nullopt, -1},
-        {"back to the value before the stream", 0.5f, PS_CHANGED_ONCE},
+        {"first run, one value", Held(0.25f), PS_CHANGED_ONCE},
+        {"same value again", Held(0.25f), -1},
+        {"a new value", Held(0.5f), PS_CHANGED_ONCE},
+        {"the buffer varies", kRamp, PS_STREAMING},
+        {"it varies again", kRamp, -1},
+        {"held at the value the stream started with", Held(0.1f), PS_CHANGED_ONCE},
+        {"NaN in every sample, one bit pattern", Held(nan), PS_CHANGED_ONCE},
+        {"the same NaN again", Held(nan), -1},
+        {"+0 and -0 in turn", [](uint32_t i) { return i % 2 == 0 ? 0.0f : -0.0f; }, PS_STREAMING},
+        {"silent, the control at 2 V", Held(0.0f), PS_CHANGED_ONCE, 2.0f},
+        {"the control stays", Held(0.0f), -1, 2.0f},
+        {"the control moves", Held(0.0f), PS_CHANGED_ONCE, -3.0f},
     };
     ProbeRig rig;
     rig.mode = kStamp;
@@ -79,7 +102,8 @@ TEST(Lv2Bridge, AnInputHoldingOneValueIsStaticAndReportedOnlyWhenItChanged) {
     float last_stamp = -1.0f, last_status = -1.0f;
     uint32_t clock = 0;
     for (const StatusRow& row : rows) {
-        for (uint32_t i = 0; i < kCount; ++i) rig.in[i] = row.constant ? *row.constant : 0.1f + 0.01f * i;
+        for (uint32_t i = 0; i < kCount; ++i) rig.in[i] = row.signal(i);
+        rig.plugin.Control("In_V") = row.control_volts;
         rig.plugin.Run(kCount);
         if (row.expected >= 0) {
             last_stamp = static_cast<float>(clock);
@@ -89,9 +113,40 @@ TEST(Lv2Bridge, AnInputHoldingOneValueIsStaticAndReportedOnlyWhenItChanged) {
         EXPECT_EQ(rig.out[kCount - 1], last_stamp) << row.what;
         EXPECT_EQ(rig.status[kCount - 1], last_status) << row.what;
         if (row.expected >= 0) {
-            EXPECT_EQ(rig.level[kCount - 1], rig.in[0]) << row.what;
+            const float read = row.control_volts != 0.0f ? row.control_volts / 10.0f : rig.in[0];
+            EXPECT_EQ(Bits(rig.level[kCount - 1]), Bits(read)) << row.what;
         }
         clock += kCount;
+    }
+}
+
+// What the module reads from a control and its signal, sample by sample.
+struct SumRow {
+    const char* what;
+    float control_volts;
+    Signal signal;
+    std::function<float(uint32_t)> read;
+};
+
+TEST(Lv2Bridge, TheModuleReadsTheControlPlusTheSignalAndEitherAloneExactly) {
+    const Signal with_negative_zero = [](uint32_t i) { return i == 3 ? -0.0f : 0.1f + 0.01f * static_cast<float>(i); };
+    const SumRow rows[] = {
+        {"the control alone", 2.5f, Held(0.0f), [](uint32_t) { return 0.25f; }},
+        {"-0 V alone", -0.0f, Held(0.0f), [](uint32_t) { return -0.0f; }},
+        {"a stream alone, -0 in it", 0.0f, with_negative_zero, with_negative_zero},
+        {"a held signal alone", 0.0f, Held(-0.0f), [](uint32_t) { return -0.0f; }},
+        {"1 V plus a stream", 1.0f, kRamp, [](uint32_t i) { return 0.1f + kRamp(i); }},
+        {"1 V plus a held signal", 1.0f, Held(0.2f), [](uint32_t) { return 0.1f + 0.2f; }},
+        {"1 V over a stream with silence in it", 1.0f, [](uint32_t i) { return i == 5 ? 0.0f : kRamp(i); },
+         [](uint32_t i) { return i == 5 ? 0.1f : 0.1f + kRamp(i); }},
+    };
+    for (const SumRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProbeRig rig(16);  // runs of 40 cross block boundaries
+        for (uint32_t i = 0; i < 40; ++i) rig.in[i] = row.signal(i);
+        rig.plugin.Control("In_V") = row.control_volts;
+        rig.plugin.Run(40);
+        for (uint32_t i = 0; i < 40; ++i) ASSERT_EQ(Bits(rig.level[i]), Bits(row.read(i))) << "sample " << i;
     }
 }
 
@@ -148,6 +203,28 @@ TEST(Lv2Bridge, AControlValueOutsideTheChoicesIsClampedToThemAndNaNKeepsTheDefau
             ASSERT_EQ(rig.out[i], expected) << "sample " << i;
         }
     }
+}
+
+TEST(Lv2Bridge, NaNOnAChoiceKeepsTheChoiceItFollows) {
+    ProbeRig rig(64);
+    rig.mode = kCalls;
+    rig.plugin.Run(10);
+    rig.mode = std::numeric_limits<float>::quiet_NaN();
+    rig.plugin.Run(10);
+    for (uint32_t i = 0; i < 10; ++i) ASSERT_EQ(rig.out[i], 2.0f) << "still counting calls, sample " << i;
+}
+
+// The steps probe writes 0, 1, 2, 3 and sleeps: asleep, the output holds the last of them.
+TEST(Lv2Bridge, ASleepingModuleHoldsTheLastSampleItWrote) {
+    lv2_test::Plugin plugin(STEPS_BUNDLE, kRate, 64);
+    std::vector<float> in(100, 0.0f), out(100);
+    plugin.Connect("In", in.data());
+    plugin.Connect("Out", out.data());
+    plugin.Activate();
+    plugin.Run(4);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 4), (std::vector<float>{0, 1, 2, 3}));
+    plugin.Run(100);
+    for (uint32_t i = 0; i < 100; ++i) ASSERT_EQ(out[i], 3.0f) << "sample " << i;
 }
 
 TEST(Lv2Bridge, ActivatingAgainStartsTheModuleOverAtClockZero) {

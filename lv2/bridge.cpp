@@ -17,12 +17,13 @@ uint32_t Bits(float value) {
     return bits;
 }
 
-// Bit for bit, so that a buffer of one NaN value still counts as holding one value.
-bool HoldsOneValue(const float* samples, uint32_t count) {
+// The first sample whose bits differ from the first one, or `count` when all hold one
+// value: bit for bit, so that a buffer of one NaN value still counts as holding one value.
+uint32_t FirstOtherValue(const float* samples, uint32_t count) {
     const uint32_t first = Bits(samples[0]);
     for (uint32_t i = 1; i < count; ++i)
-        if (Bits(samples[i]) != first) return false;
-    return true;
+        if (Bits(samples[i]) != first) return i;
+    return count;
 }
 
 // A control in volts as the sample a patch holds for that many volts.
@@ -90,12 +91,16 @@ void Bridge::Activate() {
 void Bridge::Run(uint32_t sample_count) {
     if (sample_count > 0) ReadInputs(sample_count);
     for (uint32_t first = 0; first < sample_count;) {
-        const int32_t count = static_cast<int32_t>(std::min<uint32_t>(m_block_size, sample_count - first));
+        const uint32_t end = std::min<uint32_t>(NextStep(first, sample_count), first + static_cast<uint32_t>(m_block_size));
+        const int32_t count = static_cast<int32_t>(end - first);
         m_instance->StartBlock();
         BindInputs(first, count);
-        // Events come before the first stretch, with its buffers bound, so that a module
-        // reading an input's current sample reads the run's first one.
-        if (first == 0) SendStatuses();
+        // Events come before their stretch, with its buffers bound, so that a module reading
+        // an input's current sample reads the one at the event.
+        if (first == 0)
+            SendStatuses();
+        else
+            SendSteps(first);
         if (m_instance->Sleeping()) {
             m_instance->Skip(count);
             HoldOutputs(first, count);
@@ -118,21 +123,27 @@ void Bridge::ReadInputs(uint32_t sample_count) {
         state.pending = kNoStatus;
         if (port.kind == PortKind::kAudioIn) {
             const float* signal = static_cast<const float*>(state.data);
+            const uint32_t other = FirstOtherValue(signal, sample_count);
+            const bool one_value = other == sample_count;
+            // One step: the value before it arrives as a held value, the one after it as a
+            // change at the step.
+            const bool one_step = !one_value && FirstOtherValue(signal + other, sample_count - other) == sample_count - other;
+            state.step = one_step ? other : sample_count;
             // A host that leaves the control unconnected gets its default.
             const auto* control = static_cast<const float*>(m_states[port.partner].data);
             state.control = SampleOfVolts(control != nullptr ? *control : m_ports[port.partner].default_volts);
-            const bool one_value = HoldsOneValue(signal, sample_count);
             const float value = Combine(state.control, signal[0]);
             const uint32_t bits = Bits(value);
-            if (one_value && (m_fresh || state.streaming || bits != state.last_bits))
+            const bool held = one_value || one_step;
+            if (held && (m_fresh || state.streaming || bits != state.last_bits))
                 state.pending = PS_CHANGED_ONCE;
-            else if (!one_value && (m_fresh || !state.streaming))
+            else if (!held && (m_fresh || !state.streaming))
                 state.pending = PS_STREAMING;
-            state.streaming = !one_value;
-            state.last_bits = bits;
+            state.streaming = !held;
+            state.last_bits = one_step ? Bits(Combine(state.control, signal[other])) : bits;
             if (one_value) {
-                std::vector<float>& held = m_inputs[port.index];
-                std::fill(held.begin(), held.begin() + std::min<size_t>(held.size(), sample_count), value);
+                std::vector<float>& buffer = m_inputs[port.index];
+                std::fill(buffer.begin(), buffer.begin() + std::min<size_t>(buffer.size(), sample_count), value);
                 state.feed = Feed::kHeld;
             } else {
                 state.feed = Bits(state.control) == 0 ? Feed::kPassed : Feed::kSummed;
@@ -153,6 +164,20 @@ void Bridge::SendStatuses() {
     for (const Port& port : m_ports)
         if (m_states[port.index].pending != kNoStatus)
             m_instance->SendStatus(port.pin.pin_number, m_states[port.index].pending);
+}
+
+void Bridge::SendSteps(uint32_t at) {
+    for (const Port& port : m_ports)
+        if (port.kind == PortKind::kAudioIn && m_states[port.index].step == at)
+            m_instance->SendStatus(port.pin.pin_number, PS_CHANGED_ONCE);
+}
+
+// The first step of any input after `after`, or the run's end.
+uint32_t Bridge::NextStep(uint32_t after, uint32_t sample_count) const {
+    uint32_t next = sample_count;
+    for (const Port& port : m_ports)
+        if (port.kind == PortKind::kAudioIn && m_states[port.index].step > after) next = std::min(next, m_states[port.index].step);
+    return next;
 }
 
 void Bridge::BindInputs(uint32_t first, int32_t count) {

@@ -30,9 +30,10 @@ public:
     void Activate();
     // LV2 run: every port connected. Allocates nothing and takes no lock. Each signal input
     // reaches the module as its control (volts) added to its signal port; status changes of
-    // the inputs reach the module at the run's first sample; the run is processed in
-    // stretches of at most the block size; a sleeping module is not called and its outputs
-    // hold the last value it wrote.
+    // the inputs reach the module at the run's first sample, and a signal that holds one
+    // value and then another is a change at the step, as a timed change in a patch; the run
+    // is processed in stretches of at most the block size, cut at the steps; a sleeping
+    // module is not called and its outputs hold the last value it wrote.
     void Run(uint32_t sample_count);
 
 private:
@@ -43,6 +44,7 @@ private:
         void* data = nullptr;
         uint32_t last_bits = 0;  // kAudioIn: the value of the last run, when it held one
         bool streaming = false;  // kAudioIn: the last run's input varied
+        uint32_t step = 0;       // kAudioIn: where this run's one step lies; past the run when none
         Feed feed = Feed::kHeld; // kAudioIn: this run's
         float control = 0.0f;    // kAudioIn: this run's control as a sample
         int16_t choice = 0;      // kChoiceIn: the choice the module holds
@@ -54,6 +56,8 @@ private:
     void ResetStates();
     void ReadInputs(uint32_t sample_count);
     void SendStatuses();
+    void SendSteps(uint32_t at);
+    uint32_t NextStep(uint32_t after, uint32_t sample_count) const;
     void BindInputs(uint32_t first, int32_t count);
     void CopyOutputs(uint32_t first, int32_t count);
     void HoldOutputs(uint32_t first, int32_t count);

@@ -120,6 +120,30 @@ TEST(Lv2Bridge, AnInputHoldingOneValueIsStaticAndReportedOnlyWhenItChanged) {
     }
 }
 
+// A run that holds one value and then another is a change at the step, as a timed change
+// in a patch; a run with two steps streams.
+TEST(Lv2Bridge, ARunThatStepsOnceIsAChangeAtTheStep) {
+    ProbeRig rig;
+    rig.mode = kStamp;
+    for (uint32_t i = 0; i < 50; ++i) rig.in[i] = i < 20 ? 0.25f : 0.5f;
+    rig.plugin.Run(50);
+    // The probe shows each event from the sample after it.
+    for (uint32_t i = 1; i <= 20; ++i) ASSERT_EQ(rig.out[i], 0.0f) << "sample " << i;
+    for (uint32_t i = 21; i < 50; ++i) {
+        ASSERT_EQ(rig.out[i], 20.0f) << "sample " << i;
+        ASSERT_EQ(rig.level[i], 0.5f) << "sample " << i;
+        ASSERT_EQ(rig.status[i], static_cast<float>(PS_CHANGED_ONCE)) << "sample " << i;
+    }
+    // Held at 0.5 from the step on, a run of 0.5 is no change.
+    std::fill(rig.in.begin(), rig.in.end(), 0.5f);
+    rig.plugin.Run(10);
+    EXPECT_EQ(rig.out[9], 20.0f);
+    for (uint32_t i = 0; i < 50; ++i) rig.in[i] = i < 10 ? 0.5f : i < 30 ? 0.75f : 0.25f;
+    rig.plugin.Run(50);
+    EXPECT_EQ(rig.out[49], 60.0f);
+    EXPECT_EQ(rig.status[49], static_cast<float>(PS_STREAMING));
+}
+
 // What the module reads from a control and its signal, sample by sample.
 struct SumRow {
     const char* what;

@@ -44,6 +44,11 @@ struct Ramp {
     double from_volts, to_volts;
 };
 
+struct Step {
+    int at;
+    double from_volts, to_volts;
+};
+
 // One render: choices by index, controls set in volts over silent signal ports, and signals
 // that ramp over the whole render with their controls at 0 V (every input's default but
 // Pitch's), so the module reads exactly the ramp the patch gives.
@@ -53,6 +58,7 @@ struct HostCase {
     std::map<std::string, int> choices;   // pin name -> choice
     std::map<std::string, double> volts;  // pin name -> control value
     std::map<std::string, Ramp> ramps;    // pin name -> signal
+    std::map<std::string, Step> steps = {};  // pin name -> signal, one timed change in the patch
 };
 
 void PrintTo(const HostCase& param, std::ostream* out) { *out << param.name; }
@@ -75,6 +81,10 @@ nlohmann::json PatchFor(const HostCase& param, const Module& module) {
         record.push_back("m." + port.pin.name);
         const auto set = param.volts.find(port.pin.name);
         values[port.pin.name] = VoltText(set != param.volts.end() ? set->second : module.ports[port.partner].default_volts);
+        if (const auto step = param.steps.find(port.pin.name); step != param.steps.end()) {
+            values[port.pin.name] = VoltText(step->second.from_volts);
+            automation.push_back({{"pin", "m." + port.pin.name}, {"at", step->second.at}, {"value", VoltText(step->second.to_volts)}});
+        }
         if (const auto ramp = param.ramps.find(port.pin.name); ramp != param.ramps.end()) {
             values[port.pin.name] = VoltText(ramp->second.from_volts);
             automation.push_back({{"pin", "m." + port.pin.name}, {"ramp", {0, kLength}}, {"from", VoltText(ramp->second.from_volts)},
@@ -97,7 +107,7 @@ std::vector<std::pair<std::string, std::string>> Controls(const HostCase& param,
     for (const Port& port : module.ports) {
         if (port.kind == PortKind::kValueIn && param.volts.count(port.pin.name) != 0)
             controls.emplace_back(port.symbol, std::to_string(param.volts.at(port.pin.name)));
-        if (port.kind == PortKind::kValueIn && param.ramps.count(port.pin.name) != 0)
+        if (port.kind == PortKind::kValueIn && (param.ramps.count(port.pin.name) != 0 || param.steps.count(port.pin.name) != 0))
             controls.emplace_back(port.symbol, "0");
         if (port.kind == PortKind::kChoiceIn && param.choices.count(port.pin.name) != 0)
             controls.emplace_back(port.symbol, std::to_string(param.choices.at(port.pin.name)));
@@ -160,7 +170,7 @@ TEST_P(OutsideHosts, RenderBitForBitWhatModhostRenders) {
     for (const Port& port : module.ports) {
         if (port.kind != PortKind::kAudioIn) continue;
         std::vector<float> signal(kLength, 0.0f);
-        if (param.ramps.count(port.pin.name) != 0)
+        if (param.ramps.count(port.pin.name) != 0 || param.steps.count(port.pin.name) != 0)
             for (int t = 0; t < kLength; ++t) signal[t] = hosted.frames[static_cast<size_t>(t) * hosted.info.channels + channel];
         signals.push_back(std::move(signal));
         ++channel;
@@ -201,6 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostCase{"osc_saw_pitch_set", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}},
         HostCase{"osc_sine_pitch_default", "mod_osc", {{"Waveform", 1}}, {}, {}},
+        // One rising edge inside one of FFmpeg's runs: a change at the step, as in the patch.
+        HostCase{"osc_saw_stepped_sync", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}, {{"Sync", {1000, 0.0, 5.0}}}},
         HostCase{"mix_control_set", "x_mix", {}, {{"Mix +/-5", 2.5}}, {{"Signal_A", {-3.0, 3.0}}, {"Signal_B", {4.0, -2.0}}}},
         HostCase{"mix_signal", "x_mix", {{"Mix Mode", 1}}, {},
                  {{"Signal_A", {-3.0, 3.0}}, {"Signal_B", {4.0, -2.0}}, {"Mix +/-5", {-5.0, 5.0}}}},

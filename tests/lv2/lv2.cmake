@@ -125,3 +125,33 @@ if(FFMPEG AND GST_LAUNCH AND GST_INSPECT AND CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
   message(STATUS "ffmpeg or GStreamer's tools not found, or a 32-bit build: the outside-host tests are skipped")
 endif()
+
+# ThreadSanitizer watches two instances on two threads: the bridge and the host library are
+# compiled with -fsanitize=thread into a bundle of their own beside a copy of the oscillator.
+# Not in the AddressSanitizer build, whose runtime cannot share a process with it, nor on
+# 32-bit targets.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT MODHOST_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(threads_dir ${CMAKE_CURRENT_BINARY_DIR}/lv2_threads)
+  set(threads_bundle ${threads_dir}/mod_osc.lv2)
+  set(tsan_flags -std=c++20 -O1 -g -Wall -Wextra -fsanitize=thread -I${PROJECT_SOURCE_DIR} -I${LV2_INCLUDE_DIR}
+      -DLV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}" -DLV2_MODULE_FILE="${LV2_MODULE_FILE}")
+  set(bridge_sources lv2/bridge.cpp lv2/bridge_entry.cpp lv2/block_size.cpp lv2/private_library.cpp
+      lv2/port_layout.cpp lv2/plugin_uri.cpp host/library.cpp host/instance.cpp)
+  set(host_sources lv2/port_layout.cpp host/library.cpp host/instance.cpp)
+  list(TRANSFORM bridge_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+  list(TRANSFORM host_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+  add_custom_command(OUTPUT ${threads_bundle}/${LV2_BRIDGE_FILE} ${threads_dir}/lv2_threads_test
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${threads_bundle}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:mod_osc> ${threads_bundle}/${LV2_MODULE_FILE}
+    COMMAND ${CMAKE_CXX_COMPILER} ${tsan_flags} -fPIC -shared -fvisibility=hidden
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/lv2/bridge_exports.map
+      ${bridge_sources} -ldl -o ${threads_bundle}/${LV2_BRIDGE_FILE}
+    COMMAND ${CMAKE_CXX_COMPILER} ${tsan_flags} ${CMAKE_CURRENT_LIST_DIR}/threads.cpp ${host_sources}
+      -ldl -pthread -o ${threads_dir}/lv2_threads_test
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/threads.cpp ${CMAKE_CURRENT_LIST_DIR}/plugin_host.h ${bridge_sources} mod_osc
+    COMMENT "ThreadSanitizer test of the LV2 bridge"
+    VERBATIM)
+  add_custom_target(lv2_threads_test ALL DEPENDS ${threads_dir}/lv2_threads_test)
+  add_test(NAME lv2_threads.instances_on_two_threads COMMAND ${threads_dir}/lv2_threads_test ${threads_bundle})
+  set_tests_properties(lv2_threads.instances_on_two_threads PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+endif()

@@ -141,12 +141,22 @@ void Bridge::ReadInputs(uint32_t sample_count) {
                 state.pending = PS_STREAMING;
             state.streaming = !held;
             state.last_bits = one_step ? Bits(Combine(state.control, signal[other])) : bits;
-            if (one_value) {
+            // A control at +0 leaves the signal as it is: the host's buffer serves.
+            if (Bits(state.control) == 0) {
+                state.feed = Feed::kPassed;
+            } else if (one_value) {
+                // Filled again only where the value or the length is new to the buffer.
                 std::vector<float>& buffer = m_inputs[port.index];
-                std::fill(buffer.begin(), buffer.begin() + std::min<size_t>(buffer.size(), sample_count), value);
+                const uint32_t needed = std::min<uint32_t>(static_cast<uint32_t>(buffer.size()), sample_count);
+                if (bits != state.filled_bits || needed > state.filled) {
+                    std::fill(buffer.begin(), buffer.begin() + needed, value);
+                    state.filled_bits = bits;
+                    state.filled = needed;
+                }
                 state.feed = Feed::kHeld;
             } else {
-                state.feed = Bits(state.control) == 0 ? Feed::kPassed : Feed::kSummed;
+                state.filled = 0;
+                state.feed = Feed::kSummed;
             }
         } else if (port.kind == PortKind::kChoiceIn) {
             const float value = *static_cast<const float*>(state.data);

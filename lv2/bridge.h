@@ -47,6 +47,8 @@ private:
         uint32_t step = 0;       // kAudioIn: where this run's one step lies; past the run when none
         Feed feed = Feed::kHeld; // kAudioIn: this run's
         float control = 0.0f;    // kAudioIn: this run's control as a sample
+        uint32_t filled_bits = 0;  // kAudioIn: the value its buffer holds, in its first
+        uint32_t filled = 0;       // `filled` samples (0: none, the buffer was summed into)
         int16_t choice = 0;      // kChoiceIn: the choice the module holds
         float held = 0.0f;       // kAudioOut: the last sample the module wrote
         int32_t pending = 0;     // inputs: the status to deliver in this run, or none

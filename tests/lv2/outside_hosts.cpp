@@ -44,9 +44,10 @@ struct Ramp {
     double from_volts, to_volts;
 };
 
-struct Step {
-    int at;
-    double from_volts, to_volts;
+// A value and its timed changes.
+struct Steps {
+    double from_volts;
+    std::vector<std::pair<int, double>> changes;  // at, volts
 };
 
 // One render: choices by index, controls set in volts over silent signal ports, and signals
@@ -58,7 +59,7 @@ struct HostCase {
     std::map<std::string, int> choices;   // pin name -> choice
     std::map<std::string, double> volts;  // pin name -> control value
     std::map<std::string, Ramp> ramps;    // pin name -> signal
-    std::map<std::string, Step> steps = {};  // pin name -> signal, one timed change in the patch
+    std::map<std::string, Steps> steps = {};  // pin name -> signal, timed changes in the patch
 };
 
 void PrintTo(const HostCase& param, std::ostream* out) { *out << param.name; }
@@ -83,7 +84,8 @@ nlohmann::json PatchFor(const HostCase& param, const Module& module) {
         values[port.pin.name] = VoltText(set != param.volts.end() ? set->second : module.ports[port.partner].default_volts);
         if (const auto step = param.steps.find(port.pin.name); step != param.steps.end()) {
             values[port.pin.name] = VoltText(step->second.from_volts);
-            automation.push_back({{"pin", "m." + port.pin.name}, {"at", step->second.at}, {"value", VoltText(step->second.to_volts)}});
+            for (const auto& [at, volts] : step->second.changes)
+                automation.push_back({{"pin", "m." + port.pin.name}, {"at", at}, {"value", VoltText(volts)}});
         }
         if (const auto ramp = param.ramps.find(port.pin.name); ramp != param.ramps.end()) {
             values[port.pin.name] = VoltText(ramp->second.from_volts);
@@ -183,7 +185,7 @@ TEST_P(OutsideHosts, RenderBitForBitWhatModhostRenders) {
     std::set<float> heard;
     for (const int out : output_channels)
         for (int t = 0; t < kLength; ++t) heard.insert(hosted.frames[static_cast<size_t>(t) * hosted.info.channels + out]);
-    EXPECT_GT(heard.size(), 2u);
+    EXPECT_GT(heard.size(), 1u);
 
     for (const char* host : {"ffmpeg", "gstreamer"}) {
         SCOPED_TRACE(host);
@@ -212,12 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"osc_saw_pitch_set", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}},
         HostCase{"osc_sine_pitch_default", "mod_osc", {{"Waveform", 1}}, {}, {}},
         // One rising edge inside one of FFmpeg's runs: a change at the step, as in the patch.
-        HostCase{"osc_saw_stepped_sync", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}, {{"Sync", {1000, 0.0, 5.0}}}},
+        HostCase{"osc_saw_stepped_sync", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}, {{"Sync", {0.0, {{1000, 5.0}}}}}},
         HostCase{"mix_control_set", "x_mix", {}, {{"Mix +/-5", 2.5}}, {{"Signal_A", {-3.0, 3.0}}, {"Signal_B", {4.0, -2.0}}}},
         HostCase{"mix_signal", "x_mix", {{"Mix Mode", 1}}, {},
                  {{"Signal_A", {-3.0, 3.0}}, {"Signal_B", {4.0, -2.0}}, {"Mix +/-5", {-5.0, 5.0}}}},
         HostCase{"time_seconds_to_oct", "time_to_osc_pitch", {}, {}, {{"Time", {0.01, 4.0}}}},
-        HostCase{"delay_ramp_active_default", "unit_delay", {}, {}, {{"Signal In", {-1.0, 2.0}}}}),
+        HostCase{"delay_ramp_active_default", "unit_delay", {}, {}, {{"Signal In", {-1.0, 2.0}}}},
+        HostCase{"delay_impulse_active_default", "unit_delay", {}, {}, {}, {{"Signal In", {0.0, {{10, 8.0}, {11, 0.0}}}}}}),
     [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
 
 // Every bundle becomes an element: the oscillator's and the mixer's several audio inputs

@@ -154,7 +154,7 @@ void PrintTo(const InfoCase& param, std::ostream* out) { *out << param.module; }
 class Lv2Info : public ::testing::TestWithParam<InfoCase> {};
 
 // What lv2info shows agrees with the pins the host library reads from the module. The
-// system's LV2 folder holds the core specification, which names the plug-in classes.
+// system's LV2 folder holds the core vocabulary, which names the plug-in classes.
 TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
     const InfoCase& param = GetParam();
     const Module module = Load(param.module);

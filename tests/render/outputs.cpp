@@ -171,6 +171,26 @@ TEST(RenderOutputs, PlotWindowInEveryTimeSyntax) {
     }
 }
 
+// -S draws the bar into a file as on a terminal; -V says first what is rendered and how.
+TEST(RenderOutputs, ShowProgressAndVerbose) {
+    TempDir dir;
+    const auto patch = dir.Write("patch.json", Patch());
+    const auto wav = dir.Path() / "out.wav";
+    const auto shown = RunRender(dir, {patch.string(), "-o", wav.string(), "-S"});
+    ASSERT_EQ(shown.exit_code, 0) << shown.err;
+    EXPECT_NE(shown.err.find("rendering and writing ["), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("100%"), std::string::npos) << shown.err;
+    const auto verbose = RunRender(dir, {patch.string(), "-o", wav.string(), "--csv",
+                                         (dir.Path() / "out.csv").string(), "-V", "--bits", "16"});
+    ASSERT_EQ(verbose.exit_code, 0) << verbose.err;
+    for (const std::string& line : std::vector<std::string>{": 2 modules, 400 samples (0.05 s) at 8000 Hz in blocks of 32, 3 recorded pins\n",
+                                   "modhost render: -o " + wav.string() + ": WAV, 16-bit, 3 channels\n",
+                                   ": CSV, time in seconds, volts\n"})
+        EXPECT_NE(verbose.err.find(line), std::string::npos) << verbose.err;
+    // Without -S nor a terminal, no bar.
+    EXPECT_EQ(verbose.err.find("rendering and writing"), std::string::npos) << verbose.err;
+}
+
 TEST(RenderOutputs, CommandLineOverridesThePatch) {
     TempDir dir;
     const auto patch = dir.Write("patch.json", Patch());

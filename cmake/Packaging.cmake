@@ -26,7 +26,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # gnuplot draws the plots; without it everything but --plot works.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnuplot-nox | gnuplot")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sox, flac, lilv-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sox, flac, lilv-utils, bash-completion")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Debian's own file modes: no group-writable folders in the package.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

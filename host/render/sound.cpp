@@ -211,8 +211,8 @@ int ChooseSoundFormat(const OutputTarget& target, int bits, const std::string& t
                              (bits == 32 ? std::string("32-bit floats") : std::to_string(bits) + "-bit samples"));
         return format;
     }
-    for (int type : {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16})
-        if (Storable(container | type)) return container | type;
+    for (int sample_type : {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16})
+        if (Storable(container | sample_type)) return container | sample_type;
     throw PatchError("-o " + path + ": a " + ContainerName(container) + " file stores none of 16, 24 or 32 bits");
 }
 

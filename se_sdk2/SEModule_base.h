@@ -49,6 +49,9 @@ public:
     const ProcessRoutineRef& CurrentProcessRoutine() const { return m_process_routine; }
 
 protected:
+    // The described pins up to the last float pin, which a host must hold.
+    int32_t SamplePins();
+
     HostCallback m_host_callback;
     ModuleHostRecord m_record;
     float m_host_sample_rate;

@@ -84,6 +84,9 @@ void Module::Open() {
     SEModule_base::Open();
     m_block_size = BlockSize();
     m_out_pin = GetPin(kPitchPin);
+    // Without the mode pins no event for them ever comes: the routine follows the
+    // module's own values (the defaults) from the start.
+    if (m_pin_count <= kTimeModePin) InstallConversion();
 }
 
 // A Pitch Mode outside its choice list has no routine: the current one stays.

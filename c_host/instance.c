@@ -75,6 +75,9 @@ int OpenInstance(Instance* instance, float sample_rate, int32_t block_size) {
     }
     instance->clock = 0;
     instance->block_start = 0;
+    /* A freshly opened object is called, whatever it asked before: one without inputs
+     * gets no event that could wake it. */
+    instance->sleeping = 0;
     Dispatch(instance, MD_OPEN, 0, 0, NULL, 0.0f);
     return 0;
 }

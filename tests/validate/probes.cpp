@@ -76,4 +76,13 @@ TEST(ValidateProbe, PassesEveryCheckUnderSeveralSeeds) {
     }
 }
 
+// A source without inputs that sleeps once its buffer is full: the checks that reopen it
+// (determinism) and that stop calling it (sleep) must call it after each open.
+TEST(ValidateProbe, ASourceWithoutInputsThatSleepsAtOncePasses) {
+    const validate_test::Result result =
+        RunModhost("validate --seed 1 --check sleep --check determinism " SLEEPING_SOURCE_PATH);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(result.out.find("FAIL"), std::string::npos) << result.out;
+}
+
 }  // namespace

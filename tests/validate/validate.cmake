@@ -24,8 +24,9 @@ list(REMOVE_ITEM real_module_libraries ${VALIDATE_PROBES})
 set_property(GLOBAL PROPERTY SE_MODULE_LIBRARIES ${real_module_libraries})
 
 modhost_add_test(validate_test tests/validate/probes.cpp tests/validate/modules.cpp tests/validate/usage.cpp)
-add_dependencies(validate_test modhost ${VALIDATE_PROBES})
+add_dependencies(validate_test modhost ${VALIDATE_PROBES} sleeping_source)
 target_compile_definitions(validate_test PRIVATE
+  SLEEPING_SOURCE_PATH="$<TARGET_FILE:sleeping_source>"
   MODHOST_BINARY="$<TARGET_FILE:modhost>"
   VALIDATE_PROBE_DIR="${VALIDATE_PROBE_DIR}"
   MODULE_DIR="${MODULE_OUTPUT_DIR}")

@@ -8,6 +8,7 @@ modhost_add_test(render_test
   tests/render/example_patches.cpp
   tests/render/memory.cpp
   tests/render/signals.cpp
+  tests/render/sound_writer.cpp
   tests/render/streams.cpp
   tests/render/warnings.cpp)
 add_dependencies(render_test patch_probe modhost)

@@ -33,6 +33,10 @@ const BrokenProbe kBrokenProbes[] = {
     {"determinism", "determinism", "a second fresh object gives other samples"},
     {"block_split", "block-split", "instead of 64: output Out sample"},
     {"clock_wrap", "clock-wrap", "across the clock's wrap: output Out sample"},
+    {"host_calls_unknown_status", "host-calls", "(index 2, value 3, time stamp"},
+    {"host_calls_from_process", "host-calls", "from a process routine: a process routine may call the host only to sleep"},
+    {"host_calls_input_status", "host-calls", "(index 0, value 1, time stamp 0) at clock 0: a status is reported on output pins only"},
+    {"pin_descriptions_empty_name", "pin-descriptions", "description 0 (\"\"): the pin has no name"},
 };
 
 // The table row of a check: its name, then FAIL or pass.

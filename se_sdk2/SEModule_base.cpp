@@ -67,8 +67,8 @@ void SEModule_base::HandleEvent(HostEvent* e) {
     switch (e->event_type) {
         case EV_PIN_STATUS: {
             const intptr_t number = e->ptr_value;
-            SE_CHECK_HOST(number >= 0 && number < m_pin_count, "the host sent a status for pin %lld and holds %s",
-                          static_cast<long long>(number), PinsText(m_pin_count).text);
+            SE_CHECK_HOST(number >= 0 && number < m_pin_count, "the host sent a status for pin %ld and holds %s",
+                          static_cast<long>(number), PinsText(m_pin_count).text);
             SEPin* pin = GetPin(static_cast<int32_t>(number));
             // A pin the host holds beyond the described ones (without IO_REPEAT_LAST) was
             // never bound: it stands for nothing, so its events change nothing.

@@ -267,7 +267,7 @@ TEST(Lv2Bridge, ActivatingAgainWakesAModuleWithoutInputsThatSlept) {
     std::vector<float> out(256);
     plugin.Connect("Out", out.data());
     for (int activation = 0; activation < 2; ++activation) {
-        SCOPED_TRACE("activation " + std::to_string(activation));
+        SCOPED_TRACE(testing::Message() << "activation " << activation);
         plugin.Activate();
         std::fill(out.begin(), out.end(), 0.123f);
         plugin.Run(256);

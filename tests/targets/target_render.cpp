@@ -179,4 +179,36 @@ INSTANTIATE_TEST_SUITE_P(Patches, TargetRender,
                              return OtherHosts()[std::get<0>(info.param)].name + "_" + std::get<1>(info.param);
                          });
 
+// The check itself: a module whose making leaves flush-to-zero set fails the run, and the
+// C host names the call; without --fp-state nothing is checked.
+TEST(CHostFpState, ReportsACallThatHandsBackAnotherState) {
+    const render_test::TempDir dir;
+    const std::filesystem::path patch = dir.Write(
+        "leak.json",
+        R"({"sample_rate": 48000, "block_size": 16, "duration": "1ms",
+            "modules": [{"name": "leak", "module": "fp_state_leak"}], "record": ["leak.Out"]})");
+    const std::string plan = dir.Write("plan.txt", plan_test::LowerPatch(patch, FP_STATE_LEAK_DIR)).string();
+    const std::string out = (dir.Path() / "out.f32").string();
+
+    const render_test::RunResult checked =
+        render_test::RunCommand(dir, {C_HOST_BINARY, "--fp-state", "0x037f:0x1f80", plan, FP_STATE_LEAK_DIR, out});
+    EXPECT_EQ(checked.exit_code, 1);
+    EXPECT_NE(checked.err.find("makeModule (call "), std::string::npos) << checked.err;
+    EXPECT_NE(checked.err.find("MXCSR 0x9f80"), std::string::npos) << checked.err;
+
+    const render_test::RunResult unchecked = render_test::RunCommand(dir, {C_HOST_BINARY, plan, FP_STATE_LEAK_DIR, out});
+    EXPECT_EQ(unchecked.exit_code, 0) << unchecked.err;
+}
+
+TEST(CHostFpState, RefusesAMalformedState) {
+    const render_test::TempDir dir;
+    for (const char* words : {"0x037f", "0x037f:", ":0x1f80", "0x037f:0x10000", "0x10000:0x1f80", "x:y",
+                              "0x037f:0x1f80:0", "0x037f:-1"}) {
+        const render_test::RunResult run =
+            render_test::RunCommand(dir, {C_HOST_BINARY, "--fp-state", words, "plan", "folder", "out"});
+        EXPECT_EQ(run.exit_code, 2) << words;
+        EXPECT_NE(run.err.find("--fp-state"), std::string::npos) << words << ": " << run.err;
+    }
+}
+
 }  // namespace

@@ -77,7 +77,8 @@ public:
     // (null: its own); each holds at least block-size samples and outlives the object's use.
     void UseBuffers(std::vector<float*> buffers);
     // Allocates one buffer of block-size samples per pin, writes each DT_FSAMPLE
-    // variable's buffer address and every pin's default value, then MD_OPEN.
+    // variable's buffer address and every pin's default value, then MD_OPEN: the object
+    // is awake after it, whatever it asked before.
     void Open();
 
     // --- after Open, between process calls ---

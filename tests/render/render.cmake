@@ -6,10 +6,12 @@ modhost_add_test(render_test
   tests/render/pipes.cpp
   tests/render/plot_envelope.cpp
   tests/render/plot_script.cpp
+  tests/render/plot_window.cpp
   tests/render/example_patches.cpp
   tests/render/memory.cpp
   tests/render/signals.cpp
   tests/render/sonogram.cpp
+  tests/render/sound_writer.cpp
   tests/render/streams.cpp
   tests/render/warnings.cpp
   tests/render/wav_header.cpp)

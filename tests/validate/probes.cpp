@@ -33,6 +33,10 @@ const BrokenProbe kBrokenProbes[] = {
     {"determinism", "determinism", "a second fresh object gives other samples"},
     {"block_split", "block-split", "instead of 64: output Out sample"},
     {"clock_wrap", "clock-wrap", "across the clock's wrap: output Out sample"},
+    {"host_calls_unknown_status", "host-calls", "(index 2, value 3, time stamp"},
+    {"host_calls_from_process", "host-calls", "from a process routine: a process routine may call the host only to sleep"},
+    {"host_calls_input_status", "host-calls", "(index 0, value 1, time stamp 0) at clock 0: a status is reported on output pins only"},
+    {"pin_descriptions_empty_name", "pin-descriptions", "description 0 (\"\"): the pin has no name"},
 };
 
 // The table row of a check: its name, then FAIL or pass.
@@ -74,6 +78,15 @@ TEST(ValidateProbe, PassesEveryCheckUnderSeveralSeeds) {
         EXPECT_EQ(result.exit_code, 0) << result.out;
         EXPECT_EQ(result.out.find("FAIL"), std::string::npos) << result.out;
     }
+}
+
+// A source without inputs that sleeps once its buffer is full: the checks that reopen it
+// (determinism) and that stop calling it (sleep) must call it after each open.
+TEST(ValidateProbe, ASourceWithoutInputsThatSleepsAtOncePasses) {
+    const validate_test::Result result =
+        RunModhost("validate --seed 1 --check sleep --check determinism " SLEEPING_SOURCE_PATH);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(result.out.find("FAIL"), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ constexpr const char* kModeDefault = "3";  // one past the list
 constexpr const char* kModeDefault = "0";
 #endif
 
+#if defined(VALIDATE_FAULT_PIN_DESCRIPTIONS_EMPTY_NAME)
+constexpr const char* kInName = "";  // a label left for later
+#else
+constexpr const char* kInName = "In";
+#endif
+
 #if defined(VALIDATE_FAULT_DETERMINISM)
 float g_level = 0.0f;  // shared by every object and never reset
 #endif
@@ -42,7 +48,7 @@ public:
 
     bool GetPinProperties(int32_t index, SEPinProperties* p) override {
         switch (index) {
-            case kIn: se::DescribePin(p, &m_in, DR_IN, DT_FSAMPLE, "In", "0"); return true;
+            case kIn: se::DescribePin(p, &m_in, DR_IN, DT_FSAMPLE, kInName, "0"); return true;
             case kSlew: se::DescribePin(p, &m_slew, DR_IN, DT_FSAMPLE, "Slew", "0"); return true;
             case kOut: se::DescribePin(p, &m_out, DR_OUT, DT_FSAMPLE, "Out"); return true;
             case kMode: se::DescribePin(p, &m_mode, DR_IN, DT_ENUM, "Mode", kModeDefault, "Plain,Inverted,Off"); return true;
@@ -79,13 +85,21 @@ public:
 #if defined(VALIDATE_FAULT_HOST_CALLS)
         stamp -= 1;  // meant as "the sample the change came with"
 #endif
+#if defined(VALIDATE_FAULT_HOST_CALLS_INPUT_STATUS)
+        GetPin(kIn)->TransmitStatus(stamp, PS_CHANGED_ONCE);  // the pin that changed, not the output
+#endif
 #if defined(VALIDATE_FAULT_CLOCK_WRAP)
         // The age of the module in 64 bits from clocks that were never meant to be subtracted so.
         if (!m_started) m_first_clock = SampleClock();
         m_started = true;
         m_fade = static_cast<int64_t>(SampleClock()) - m_first_clock < 32 ? 0.5f : 1.0f;
 #endif
+#if defined(VALIDATE_FAULT_HOST_CALLS_UNKNOWN_STATUS)
+        constexpr int32_t kSettling = 3;  // a status of its own, for "about to settle"
+        m_out_pin->TransmitStatus(stamp, off ? kSettling : PS_STREAMING);
+#else
         m_out_pin->TransmitStatus(stamp, off ? PS_CHANGED_ONCE : PS_STREAMING);
+#endif
     }
 
     void ProcessSlew(int32_t offset, int32_t count) {
@@ -99,6 +113,9 @@ public:
 #endif
 #if defined(VALIDATE_FAULT_SLEEP)
         CallHost(HC_SLEEP);  // its settings have settled, though its input has not
+#endif
+#if defined(VALIDATE_FAULT_HOST_CALLS_FROM_PROCESS)
+        if (SampleClock() < 0) return;  // the clock asked for in the audio routine
 #endif
 #if defined(VALIDATE_FAULT_BLOCK_SPLIT)
         // One step of the slew per call instead of per sample.

@@ -40,31 +40,36 @@ void ExpectSameFrames(const fs::path& got, const fs::path& want) {
     for (size_t k = 0; k < a.frames.size(); ++k) ASSERT_EQ(a.frames[k], b.frames[k]) << k;
 }
 
-TEST(RenderPipes, WavOnStdoutIntoSox) {
-    if (!Installed("sox")) GTEST_SKIP() << "sox is not installed";
-    TempDir dir;
-    const std::string patch = ShellWord(dir.Write("patch.json", Patch()).string());
-    const std::string in = "cd " + ShellWord(dir.Path().string()) + " && ";
-    // sox carries samples as 32-bit integers, so floats would come back rounded: 24 bits go through exactly.
-    const auto file = Shell(dir, in + Modhost() + " render " + patch + " -q --bits 24 -o file.wav");
-    ASSERT_EQ(file.exit_code, 0) << file.err;
-    // sox names no type for its input: it must know the stream by its first bytes.
-    const auto piped = Shell(dir, in + Modhost() + " render " + patch + " -q --bits 24 -o - | sox - piped.wav");
-    ASSERT_EQ(piped.exit_code, 0) << piped.err;
-    ExpectSameFrames(dir.Path() / "piped.wav", dir.Path() / "file.wav");
-}
-
-TEST(RenderPipes, FlacOnStdoutIntoFlac) {
-    if (!Installed("flac")) GTEST_SKIP() << "flac is not installed";
-    TempDir dir;
-    const std::string patch = ShellWord(dir.Write("patch.json", Patch()).string());
-    const std::string in = "cd " + ShellWord(dir.Path().string()) + " && ";
-    const auto file = Shell(dir, in + Modhost() + " render " + patch + " -q -o file.flac");
-    ASSERT_EQ(file.exit_code, 0) << file.err;
-    const auto piped =
-        Shell(dir, in + Modhost() + " render " + patch + " -q -t flac -o - | flac -d -s -f -o piped.wav -");
-    ASSERT_EQ(piped.exit_code, 0) << piped.err;
-    ExpectSameFrames(dir.Path() / "piped.wav", dir.Path() / "file.flac");
+// Each tool reads modhost's stdout and writes piped.wav, which must hold the samples of the
+// same render to a file.
+TEST(RenderPipes, StdoutIntoTheToolsUsersKnow) {
+    const struct {
+        const char* tool;
+        const char* file;  // the render to a file: its options
+        const char* pipe;  // the render into the tool: modhost's options, then the tool
+    } cases[] = {
+        // sox names no type for its input: it must know the stream by its first bytes. It
+        // carries samples as 32-bit integers, so floats would come back rounded: 24 bits go
+        // through exactly.
+        {"sox", "--bits 24 -o file.wav", "--bits 24 -o - | sox - piped.wav"},
+        {"flac", "-o file.wav --bits 24 -t flac", "-t flac -o - | flac -d -s -f -o piped.wav -"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        if (!Installed(c.tool)) {
+            ADD_FAILURE() << c.tool << " is not installed (project.sh installs it)";
+            continue;
+        }
+        TempDir dir;
+        const std::string render =
+            "cd " + ShellWord(dir.Path().string()) + " && " + Modhost() + " render " +
+            ShellWord(dir.Write("patch.json", Patch()).string()) + " -q ";
+        const auto file = Shell(dir, render + c.file);
+        ASSERT_EQ(file.exit_code, 0) << file.err;
+        const auto piped = Shell(dir, render + c.pipe);
+        ASSERT_EQ(piped.exit_code, 0) << piped.err;
+        ExpectSameFrames(dir.Path() / "piped.wav", dir.Path() / "file.wav");
+    }
 }
 
 TEST(RenderPipes, PatchFromStdin) {

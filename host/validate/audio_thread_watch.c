@@ -22,8 +22,8 @@
 static atomic_int g_inside;
 static const char* volatile g_violation;
 static volatile size_t g_violation_bytes;
-static atomic_llong g_live_bytes;
 
+#if !defined(WATCH_RTSAN)
 /* Called first by every watched function: keeps the first forbidden call. No allocation,
  * no call that is itself watched. */
 static void Seen(const char* name, size_t bytes) {
@@ -31,6 +31,7 @@ static void Seen(const char* name, size_t bytes) {
     g_violation_bytes = bytes;
     g_violation = name;
 }
+#endif
 
 void modhost_watch_enter(void) {
     g_violation = NULL;
@@ -79,6 +80,8 @@ long long modhost_watch_live_bytes(void) { return (long long)mallinfo2().uordblk
 #include <stdio.h>
 #include <time.h>
 #include <unistd.h>
+
+static atomic_llong g_live_bytes;
 
 int modhost_watch_sees_calls(void) { return 1; }
 long long modhost_watch_live_bytes(void) { return atomic_load_explicit(&g_live_bytes, memory_order_relaxed); }
@@ -219,6 +222,7 @@ int fflush(FILE* stream) { FORWARD(fflush, stream); }
 int vfprintf(FILE* stream, const char* format, va_list arguments) { FORWARD(vfprintf, stream, format, arguments); }
 
 int printf(const char* format, ...) {
+    Seen("printf", 0);
     va_list arguments;
     va_start(arguments, format);
     const int written = vfprintf(stdout, format, arguments);
@@ -227,6 +231,7 @@ int printf(const char* format, ...) {
 }
 
 int fprintf(FILE* stream, const char* format, ...) {
+    Seen("fprintf", 0);
     va_list arguments;
     va_start(arguments, format);
     const int written = vfprintf(stream, format, arguments);

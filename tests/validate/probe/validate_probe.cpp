@@ -30,8 +30,10 @@ constexpr const char* kModeDefault = "0";
 #if defined(VALIDATE_FAULT_DETERMINISM)
 float g_level = 0.0f;  // shared by every object and never reset
 #endif
-#if defined(VALIDATE_FAULT_GUARD_PAGES) || defined(VALIDATE_FAULT_ENUM_CHOICES)
+#if defined(VALIDATE_FAULT_GUARD_PAGES)
 volatile float g_peeked = 0.0f;
+#endif
+#if defined(VALIDATE_FAULT_ENUM_CHOICES)
 volatile bool g_spin = true;
 #endif
 

@@ -48,7 +48,10 @@ const char* modhost_watch_violation(size_t* bytes) {
 
 #if defined(WATCH_ASAN)
 
-#include <sanitizer/allocator_interface.h>
+/* The sanitizers' allocator interface; not every compiler ships its header. */
+int __sanitizer_install_malloc_and_free_hooks(void (*on_malloc)(const volatile void*, size_t),
+                                              void (*on_free)(const volatile void*));
+size_t __sanitizer_get_current_allocated_bytes(void);
 
 static void OnMalloc(const volatile void* pointer, size_t bytes) {
     (void)pointer;

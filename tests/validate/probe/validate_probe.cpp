@@ -104,8 +104,16 @@ public:
     void OnPinStatusChange(SEPin*) override {
         m_countdown = m_block_size + 2;
         const bool off = m_mode == kOff;
+#if defined(VALIDATE_FAULT_CHOICES_OUT_OF_LIST)
+        // The routine of each mode from a table, trusting the host to send listed choices only.
+        static constexpr ProcessRoutineRef kRoutines[] = {se::MakeProcessRoutine<&Module::ProcessSlew>(),
+                                                          se::MakeProcessRoutine<&Module::ProcessSlew>(),
+                                                          se::MakeProcessRoutine<&Module::ProcessOff>()};
+        const ProcessRoutineRef routine = kRoutines[m_mode];
+#else
         const ProcessRoutineRef routine = off ? se::MakeProcessRoutine<&Module::ProcessOff>()
                                               : se::MakeProcessRoutine<&Module::ProcessSlew>();
+#endif
 #if defined(VALIDATE_FAULT_ROUTINE_CHANGES)
         // Installs the routine in the record by hand, without telling the host.
         m_process_routine = routine;
@@ -132,12 +140,7 @@ public:
     }
 
     void ProcessSlew(int32_t offset, int32_t count) {
-#if defined(VALIDATE_FAULT_CHOICES_OUT_OF_LIST)
-        static const float kSigns[] = {1.0f, -1.0f, 0.0f};
-        const float sign = kSigns[m_mode];  // trusts the host to send listed choices only
-#else
         const float sign = m_mode == kInverted ? -1.0f : 1.0f;
-#endif
 #if defined(VALIDATE_FAULT_ENUM_CHOICES)
         while (m_mode == kInverted && g_spin) {
         }
@@ -177,9 +180,9 @@ public:
             m_out[k] *= m_drift;
 #endif
 #if defined(VALIDATE_FAULT_COST)
-            // A faint tremolo, 2^(8 |In|) cycles per sample, wrapped one cycle at a time: at
-            // 10 V that is 256 steps for every sample.
-            m_tremolo += std::exp2(8.0f * std::fmin(std::fabs(in), 1.0f));
+            // A faint tremolo, 2^(10 |In|) cycles per sample, wrapped one cycle at a time: at
+            // 10 V that is 1024 steps for every sample.
+            m_tremolo += std::exp2(10.0f * std::fmin(std::fabs(in), 1.0f));
             while (m_tremolo >= 1.0f) m_tremolo -= 1.0f;
             m_out[k] *= 1.0f + 1e-6f * m_tremolo;
 #endif

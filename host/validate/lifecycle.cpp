@@ -107,6 +107,32 @@ void Cycle(CheckContext& context, const Scenario& scenario) {
     driver.Play(scenario);
 }
 
+// A long run through every choice, held and streaming inputs and calls of any length
+// leaves every state a module has disturbed; MD_RESET and MD_OPEN then give a fresh
+// object's samples.
+void RequireResetAndOpenRestart(CheckContext& context) {
+    Driver used(context.library);
+    const ModulePins& pins = used.Pins();
+    const std::vector<std::vector<int16_t>> rows = ChoiceRows(pins, 1, kMinimumRuns, context.random);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        Scenario disturbing = RandomScenario(pins, rows[k], InputRange::Moderate, 12, 4 * kResetRunLength, context.random);
+        disturbing.block_size = 1 + context.random.Below(512);
+        disturbing.split_seed = context.random.Next();
+        const Scenario scenario = RandomScenario(pins, rows[(k + 1) % rows.size()], InputRange::Moderate, 3,
+                                                 kResetRunLength, context.random);
+        Driver fresh(context.library);
+        context.Announce(fresh, scenario, "a fresh object");
+        const Run expected = fresh.Play(scenario);
+        context.Announce(used, disturbing, "a long run before the reset");
+        used.Play(disturbing);
+        used.Object().Reset(0);
+        used.Object().Reset(3);
+        context.Announce(used, scenario, "MD_RESET 0 and 3, then MD_OPEN, after a long run");
+        RequireSame(pins, expected, used.Play(scenario), 0.0,
+                    "after a long run, MD_RESET and MD_OPEN, the object gives other samples than a fresh one");
+    }
+}
+
 }  // namespace
 
 void CheckReset(CheckContext& context) {
@@ -139,6 +165,7 @@ void CheckReset(CheckContext& context) {
                     "after MD_RESET at sample " + std::to_string(whole.reset_at) +
                         " the module changes its output, but not to a fresh object's (sample numbers from the reset)");
     }
+    RequireResetAndOpenRestart(context);
 }
 
 void CheckDescriptions(CheckContext& context) {

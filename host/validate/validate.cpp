@@ -49,7 +49,8 @@ const std::vector<CheckEntry>& Entries() {
         {{"boundaries", "exactly 0, +/-0.5, +/-1.0, the smallest normal float and the ends of declared ranges "
                         "give finite outputs", 1},
          &CheckBoundaries},
-        {{"reset", "after MD_RESET, a module whose reset changes its output gives a fresh object's samples", 1},
+        {{"reset", "a reset that changes the output gives a fresh object's samples; so do MD_RESET and MD_OPEN "
+                   "after a long run", 1},
          &CheckReset},
         {{"descriptions", "module properties and pin descriptions the same across calls, objects and MD_OPEN", 1},
          &CheckDescriptions},

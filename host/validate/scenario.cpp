@@ -367,7 +367,7 @@ void Driver::SendStatus(int32_t pin, int32_t status, Run& run) {
         const AudioThreadScope scope;
         m_instance->SendStatus(pin, status);
     }
-    if (run.realtime_fault.empty())
+    if (run.realtime_fault.empty() && modhost_watch_violation(nullptr) != nullptr)
         NoteRealtimeFault("the event routine, for " + std::string(StatusName(status)) + " on input " +
                               m_pins.Name(pin) + " at clock " + std::to_string(m_instance->Clock()),
                           run);
@@ -376,7 +376,6 @@ void Driver::SendStatus(int32_t pin, int32_t status, Run& run) {
 void Driver::NoteRealtimeFault(const std::string& where, Run& run) {
     size_t bytes = 0;
     const char* call = modhost_watch_violation(&bytes);
-    if (call == nullptr || !run.realtime_fault.empty()) return;
     run.realtime_fault = std::string(call) + (bytes > 0 ? " of " + std::to_string(bytes) + " bytes" : "") +
                          " in " + where;
 }
@@ -449,7 +448,7 @@ void Driver::CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, c
     if (timed)
         run.process_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_call_watch->in_process = false;
-    if (run.realtime_fault.empty())
+    if (run.realtime_fault.empty() && modhost_watch_violation(nullptr) != nullptr)
         NoteRealtimeFault("the process routine " + RoutineName(entry) + ", called for samples " +
                               std::to_string(offset) + " to " + std::to_string(offset + count - 1) + " at clock " +
                               std::to_string(clock),

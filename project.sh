@@ -9,9 +9,10 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libsndfile1-dev gnuplot-nox clang help2man)
-# LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the lilv
-# hosts the tests run the bundles in.
-PACKAGES+=(lv2-dev lilv-utils sordi)
+# LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the
+# hosts the tests run the bundles in: lilv's tools, FFmpeg's lv2 filter, GStreamer's lv2 element.
+PACKAGES+=(lv2-dev lilv-utils sordi ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+           gstreamer1.0-plugins-bad)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Installs those of the named packages that are missing.

@@ -11,12 +11,16 @@ namespace {
 // One per library: each answer to MD_GET_PROCESS_INFO overwrites it for the asking object.
 ProcessRoutineInfo g_process_routine_info;
 
+// Opening, events and the rest compute in the module's floating-point state too: the
+// oscillator's rate values and increments are worked out there.
 intptr_t SE_CALL DispatcherEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
                                  int32_t value, void* ptr, float number) {
+    const se::SseState state;
     return static_cast<SEModule_base*>(record->object)->Dispatch(opcode, index, value, ptr, number);
 }
 
 void SE_CALL EventEntryPoint(void* object, HostEvent* event) {
+    const se::SseState state;
     static_cast<SEModule_base*>(object)->HandleEvent(event);
 }
 

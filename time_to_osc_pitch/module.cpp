@@ -1,9 +1,11 @@
 // The period-to-pitch module: pins, routine choice, output status and sleep; maths in pitch_conversion.h.
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 
 #include "se_sdk2/SEGUI_base.h"
 #include "se_sdk2/SEModule_base.h"
+#include "se_sdk2/fp_state.h"
 #include "se_sdk2/se_entry.h"
 #include "se_sdk2/se_pin_description.h"
 #include "se_sdk2/sleep_countdown.h"
@@ -104,9 +106,15 @@ void Module::OnPinStatusChange(SEPin* pin) {
     m_sleep_countdown = m_block_size;
 }
 
+// The Oct law takes its logarithm from the C runtime, which on 32-bit x86 computes on the x87
+// at whatever precision and rounding the host left there.
+template <PitchScale S>
+using ConversionState = std::conditional_t<S == PitchScale::kOctave, se::RuntimeMathState, se::NoFpChange>;
+
 template <PitchScale S, TimeUnit U>
 void Module::Convert(int32_t buffer_offset, int32_t sample_count) {
     using Conversion = time_to_osc_pitch::Conversion<S, U>;
+    [[maybe_unused]] const ConversionState<S> state;
     if (m_sleep_enabled && se::CountDownToSleep(m_sleep_countdown, sample_count)) CallHost(HC_SLEEP);
     const float* time = m_time_in + buffer_offset;
     float* pitch = m_pitch_out + buffer_offset;
@@ -132,8 +140,7 @@ constexpr const char kDescription[] =
     "\n"
     "Option for Oct, Khz or Hz Osc Pitch scaling\n"
     "\n"
-    "Terms of use: free to use in any patch, commercial or not, and to pass on unchanged. "
-    "It comes as is, with no warranty of any kind; you use it at your own risk.";
+    "Terms of use: MIT licence (see the LICENSE file that comes with the module).";
 
 const se::ModuleTexts kTexts{"ZR_Time_to_OscPitch", "Time_OscPitch_MATH_ZR2003", kDescription};
 

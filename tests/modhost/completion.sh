@@ -39,6 +39,7 @@ expect "flac" modhost render p.json -t f
 expect "16" modhost render p.json --bits 1
 expect "mod_osc" modhost info mod
 expect "entry-points" modhost validate --check ent
+expect "1 2 3" modhost validate --level ""
 expect "--no-clobber" modhost render p.json --no
 expect "--json" modhost list --j
 expect "" modhost render p.json --seconds ""

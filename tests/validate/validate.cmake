@@ -4,10 +4,11 @@
 set(VALIDATE_PROBE_DIR ${CMAKE_BINARY_DIR}/test_modules/validate)
 set(VALIDATE_FAULTS entry_points pin_descriptions enum_choices special_inputs finite_output sample_rates
     block_sizes guard_pages canary host_calls sleep determinism block_split clock_wrap
-    host_calls_unknown_status host_calls_from_process host_calls_input_status pin_descriptions_empty_name)
+    host_calls_unknown_status host_calls_from_process host_calls_input_status pin_descriptions_empty_name
+    status_honesty routine_changes long_run boundaries reset descriptions choices_out_of_list leaks
+    realtime cost)
 
-# The realtime fault (an allocation in a process routine) shows only under the real-time check.
-set(VALIDATE_PROBES validate_probe validate_probe_realtime)
+set(VALIDATE_PROBES validate_probe)
 foreach(fault ${VALIDATE_FAULTS})
   list(APPEND VALIDATE_PROBES validate_probe_${fault})
 endforeach()

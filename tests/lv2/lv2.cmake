@@ -115,18 +115,20 @@ else()
 endif()
 
 # FFmpeg's lv2 filter and GStreamer's lv2 element (Debian ffmpeg, gstreamer1.0-plugins-bad,
-# gstreamer1.0-tools) as outside hosts; 64-bit programs, like lilv's tools.
+# gstreamer1.0-tools) as outside hosts; 64-bit programs, like lilv's tools. Not in the
+# AddressSanitizer build: an instrumented bridge cannot load into their uninstrumented
+# processes, and the bridge's memory is watched there by the lilv and bridge tests.
 find_program(FFMPEG ffmpeg)
 find_program(GST_LAUNCH gst-launch-1.0)
 find_program(GST_INSPECT gst-inspect-1.0)
-if(FFMPEG AND GST_LAUNCH AND GST_INSPECT AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+if(FFMPEG AND GST_LAUNCH AND GST_INSPECT AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT MODHOST_SANITIZE)
   lv2_add_test(lv2_outside_hosts_test tests/lv2/outside_hosts.cpp)
   add_dependencies(lv2_outside_hosts_test modhost)
   target_compile_definitions(lv2_outside_hosts_test PRIVATE
     FFMPEG="${FFMPEG}" GST_LAUNCH="${GST_LAUNCH}" GST_INSPECT="${GST_INSPECT}"
     MODHOST_BINARY="$<TARGET_FILE:modhost>")
 else()
-  message(STATUS "ffmpeg or GStreamer's tools not found, or a 32-bit build: the outside-host tests are skipped")
+  message(STATUS "ffmpeg or GStreamer's tools not found, a 32-bit build or the sanitizer build: the outside-host tests are skipped")
 endif()
 
 # ThreadSanitizer watches two instances on two threads: the bridge and the host library are

@@ -32,9 +32,20 @@ struct Offset : Formula, Stateless {
         Write(w, n, out);
     }
     MOD_OSC_PASS void Render(const double* w, const StreamingPhase& phase, int32_t first, int32_t n, float* out) const {
-        const float* p = phase.samples + first;
+        using namespace lanes;
+        float pad[kChunkSamples];
+        const float* p = Whole(phase.samples + first, n, pad);
+        double positions[kChunkSamples];
+        const double* at = Whole(w, n, positions);
         double x[kChunkSamples];
-        for (int32_t i = 0; i < n; ++i) x[i] = w[i] + kUnits * HeldPhase(p[i]);
+        for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
+            Floats offset;
+            Load(p + v * kLanes, offset);
+            HeldPhases(offset);
+            Doubles position;
+            Load(at + v * kLanes, position);
+            Store(position + kUnits * __builtin_convertvector(offset, Doubles), x + v * kLanes);
+        }
         Write(x, n, out);
     }
 

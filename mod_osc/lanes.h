@@ -17,6 +17,7 @@ inline constexpr int32_t kLanes = 4;
 static_assert(kChunkSamples % kLanes == 0);
 
 typedef double Doubles __attribute__((vector_size(32)));
+typedef double Pair __attribute__((vector_size(16)));
 typedef float Floats __attribute__((vector_size(16)));
 typedef int64_t Longs __attribute__((vector_size(32)));
 typedef int32_t Ints __attribute__((vector_size(16)));

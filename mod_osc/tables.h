@@ -52,11 +52,16 @@ inline double SineAt(const SineTable& table, double position) {
 }
 
 // The points at four indexes, their slopes and values each in a vector: the one part of
-// a lookup that reads lane by lane.
+// a lookup that reads lane by lane, a whole point (slope and value side by side) a read.
 MOD_OSC_PASS void ReadPoints(const TablePoint* table, const int32_t* at, lanes::Doubles& slope,
                              lanes::Doubles& value) {
-    slope = lanes::Doubles{table[at[0]].slope, table[at[1]].slope, table[at[2]].slope, table[at[3]].slope};
-    value = lanes::Doubles{table[at[0]].value, table[at[1]].value, table[at[2]].value, table[at[3]].value};
+    static_assert(sizeof(TablePoint) == sizeof(lanes::Pair));
+    lanes::Pair point[lanes::kLanes];
+    for (int32_t k = 0; k < lanes::kLanes; ++k) std::memcpy(&point[k], &table[at[k]], sizeof point[k]);
+    const lanes::Doubles even = __builtin_shufflevector(point[0], point[2], 0, 1, 2, 3);
+    const lanes::Doubles odd = __builtin_shufflevector(point[1], point[3], 0, 1, 2, 3);
+    slope = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+    value = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
 }
 
 // SineAt for x[0..n) (n up to a chunk), stored as floats: the split a vector at a time,
@@ -137,9 +142,9 @@ inline double OctaveIncrementFloor(const PitchTables& tables, float v) {
     return octave_rule::Increment(tables, x, n.whole, n.integer);
 }
 
-// OctaveIncrementFloor, held, times `units` for pitch[0..n) (n up to a chunk): the places
-// a vector at a time, then the table entries read by index, then the arithmetic a vector
-// at a time. The power of two is built from its exponent, exactly the table's entry.
+// OctaveIncrementFloor, held, times `units` for pitch[0..n) (n up to a chunk), a vector at
+// a time: the place, then the table entries read by index, then the arithmetic. The power
+// of two is built from its exponent, exactly the table's entry.
 template <class Rounding>
 MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch, int32_t n, double units,
                                    double* steps) {
@@ -148,31 +153,27 @@ MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch
     constexpr int32_t kLastStep = static_cast<int32_t>(octave_rule::kHighestStep) - 1;
     float pad[kChunkSamples];
     const float* in = Whole(pitch, n, pad);
-    Doubles offset[kChunkSamples / kLanes], octave[kChunkSamples / kLanes];
-    int32_t exp_index[kChunkSamples];
     for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
         Doubles x;
         Widen(in + v * kLanes, x);
         x *= octave_rule::kStepsPerUnit;
         // Held to -30 V .. 31 V as ClampedSteps does, NaN to the low end.
-        x = x >= octave_rule::kLowestStep ? x : octave_rule::kLowestStep;
-        x = x <= octave_rule::kHighestStep ? x : octave_rule::kHighestStep;
+        x = x > octave_rule::kLowestStep ? x : octave_rule::kLowestStep;
+        x = x < octave_rule::kHighestStep ? x : octave_rule::kHighestStep;
         Doubles whole, fraction;
         Ints step;
         Split(x, whole, fraction, step);
         // 31 V itself is the end of the last step (x is held, so a step is at most one past it).
-        whole = whole > kLastStep ? static_cast<double>(kLastStep) : whole;
+        whole = whole < kLastStep ? whole : static_cast<double>(kLastStep);
         step += step > kLastStep;
-        offset[v] = x - whole;
-        Store(step & (kExpPoints - 1), exp_index + v * kLanes);
-        const Longs exponent = __builtin_convertvector((step >> 8) + 1023, Longs);
-        octave[v] = (Doubles)(exponent << 52);
-    }
-    for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
+        int32_t exp_index[kLanes];
+        Store(step & (kExpPoints - 1), exp_index);
+        const Doubles octave = (Doubles)(__builtin_convertvector((step >> 8) + 1023, Longs) << 52);
         Doubles slope, value;
-        ReadPoints(tables.exp, exp_index + v * kLanes, slope, value);
-        Doubles increment = (offset[v] * slope + value) * octave[v];
-        Held(increment);
+        ReadPoints(tables.exp, exp_index, slope, value);
+        Doubles increment = ((x - whole) * slope + value) * octave;
+        // Every octave increment is finite and not negative, so the hold is a minimum.
+        increment = increment < kIncrementHold ? increment : kIncrementHold;
         Store(increment * units, steps + v * kLanes);
     }
 }

@@ -18,16 +18,8 @@ struct LinearIncrement {
     // whole chunk of steps (past n, of zero Pitch samples).
     template <class Rounding>
     MOD_OSC_PASS void Fill(int32_t first, int32_t n, double units, double* steps) const {
-        using namespace lanes;
-        float pad[kChunkSamples];
-        const float* p = Whole(pitch + first, n, pad);
-        for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
-            Doubles step;
-            Widen(p + v * kLanes, step);
-            step *= scale;
-            Held(step);
-            Store(step * units, steps + v * kLanes);
-        }
+        const float* p = pitch + first;
+        for (int32_t i = 0; i < n; ++i) steps[i] = HeldIncrement(p[i] * scale) * units;
     }
 };
 

@@ -19,6 +19,7 @@ static_assert(kChunkSamples % kLanes == 0);
 typedef double Doubles __attribute__((vector_size(32)));
 typedef double Pair __attribute__((vector_size(16)));
 typedef float Floats __attribute__((vector_size(16)));
+typedef float FloatPair __attribute__((vector_size(8)));
 typedef int64_t Longs __attribute__((vector_size(32)));
 typedef int32_t Ints __attribute__((vector_size(16)));
 typedef int32_t IntPairs __attribute__((vector_size(32)));
@@ -27,10 +28,19 @@ typedef int32_t IntPairs __attribute__((vector_size(32)));
 // convention between the copies, and everything here is inlined anyway.
 MOD_OSC_PASS void Load(const double* p, Doubles& v) { std::memcpy(&v, p, sizeof v); }
 MOD_OSC_PASS void Load(const float* p, Floats& v) { std::memcpy(&v, p, sizeof v); }
+// Floats to doubles two at a time, the width of one conversion instruction on every
+// target (converted four at once, the baseline copy would go through memory).
+MOD_OSC_PASS void Widen(const Floats& f, Doubles& v) {
+    const FloatPair low = __builtin_shufflevector(f, f, 0, 1);
+    const FloatPair high = __builtin_shufflevector(f, f, 2, 3);
+    const Pair wide_low = __builtin_convertvector(low, Pair);
+    const Pair wide_high = __builtin_convertvector(high, Pair);
+    v = __builtin_shufflevector(wide_low, wide_high, 0, 1, 2, 3);
+}
 MOD_OSC_PASS void Widen(const float* p, Doubles& v) {
     Floats f;
     Load(p, f);
-    v = __builtin_convertvector(f, Doubles);
+    Widen(f, v);
 }
 MOD_OSC_PASS void Store(const Doubles& v, double* p) { std::memcpy(p, &v, sizeof v); }
 MOD_OSC_PASS void Store(const Ints& v, int32_t* p) { std::memcpy(p, &v, sizeof v); }

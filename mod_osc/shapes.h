@@ -32,19 +32,28 @@ struct Offset : Formula, Stateless {
         Write(w, n, out);
     }
     MOD_OSC_PASS void Render(const double* w, const StreamingPhase& phase, int32_t first, int32_t n, float* out) const {
-        using namespace lanes;
-        float pad[kChunkSamples];
-        const float* p = Whole(phase.samples + first, n, pad);
-        double positions[kChunkSamples];
-        const double* at = Whole(w, n, positions);
+        const float* p = phase.samples + first;
         double x[kChunkSamples];
-        for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
-            Floats offset;
-            Load(p + v * kLanes, offset);
-            HeldPhases(offset);
-            Doubles position;
-            Load(at + v * kLanes, position);
-            Store(position + kUnits * __builtin_convertvector(offset, Doubles), x + v * kLanes);
+        if constexpr (requires { &Formula::WriteChunk; }) {
+            // A chunk formula reads its positions back from memory: they are formed a vector at a
+            // time, so that it reads whole vectors as they were stored.
+            using namespace lanes;
+            float pad[kChunkSamples];
+            const float* shifts = Whole(p, n, pad);
+            double positions[kChunkSamples];
+            const double* at = Whole(w, n, positions);
+            for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
+                Floats offset;
+                Load(shifts + v * kLanes, offset);
+                HeldPhases(offset);
+                Doubles position, shift;
+                Load(at + v * kLanes, position);
+                Widen(offset, shift);
+                Store(position + kUnits * shift, x + v * kLanes);
+            }
+        } else {
+            // The others form each position where they use it.
+            for (int32_t i = 0; i < n; ++i) x[i] = w[i] + kUnits * HeldPhase(p[i]);
         }
         Write(x, n, out);
     }

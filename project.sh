@@ -9,9 +9,10 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libsndfile1-dev gnuplot-nox clang help2man)
-# LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the lilv
-# hosts the tests run the bundles in.
-PACKAGES+=(lv2-dev lilv-utils sordi)
+# LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the
+# hosts the tests run the bundles in: lilv's tools, FFmpeg's lv2 filter, GStreamer's lv2 element.
+PACKAGES+=(lv2-dev lilv-utils sordi ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+           gstreamer1.0-plugins-bad)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Installs those of the named packages that are missing.
@@ -98,9 +99,11 @@ package() {
 FUZZ_PACKAGES=(clang-22 libfuzzer-22-dev libclang-rt-22-dev)
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 
-run_fuzzers() {
-    install_packages "${FUZZ_PACKAGES[@]}"
+build_fuzzers() {
     CC=clang-22 CXX=clang++-22 build build-fuzz -DMODHOST_FUZZ=ON
+}
+
+run_fuzzers() {
     local runs=build-fuzz/fuzz-runs
     rm -rf "$runs"
     mkdir -p "$runs"
@@ -138,11 +141,13 @@ build() {  # build FOLDER [cmake options...]
 # happens in, with the sanitizer's summary. Other failures are the validate test's business.
 REALTIME_PACKAGES=(clang-22 libclang-rt-22-dev)
 
-realtime_check() {
-    install_packages "${REALTIME_PACKAGES[@]}"
+build_realtime() {
     CC=clang-22 CXX=clang++-22 cmake -S . -B build-realtime -DCMAKE_BUILD_TYPE=Release \
         -DMODHOST_REALTIME_CHECK=ON >/dev/null
     cmake --build build-realtime -j "$JOBS" --target modhost validate_probe_realtime
+}
+
+realtime_check() {
     local table
     table=$(./build-realtime/modhost validate --seed 1 build-realtime/modules/*.so || true)
     if grep -q RealtimeSanitizer <<<"$table"; then
@@ -180,20 +185,53 @@ demo() {
     fi
 }
 
+# The native build, which also compares the other targets' output with its own (running the
+# DLLs under wine) and checks the DLLs' tables.
+build_native() {
+    build build -DMODHOST_WINDOWS_BUILD="$(pwd)/build-i686-windows" \
+        -DMODHOST_I686_LINUX_BUILD="$(pwd)/build-i686-linux"
+}
+
+# The sanitizer build: no benchmarks, which nothing runs there.
+build_sanitize() {
+    build build-sanitize -DMODHOST_SANITIZE=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+}
+
+# Runs the named steps at once, each into a log of its own under build-logs/, says how long
+# each took and shows the end of the log of any that failed. The builds are independent of
+# each other, and together they keep every core busy through each one's slow units and links.
+run_at_once() {  # run_at_once STEP...
+    mkdir -p build-logs
+    local pids=() steps=() failed=0
+    for step in "$@"; do
+        (
+            start=$SECONDS
+            if "$step" >"build-logs/$step.log" 2>&1; then status=0; else status=$?; fi
+            echo "== $step: $((SECONDS - start)) s"
+            exit $status
+        ) &
+        pids+=($!)
+        steps+=("$step")
+    done
+    for i in "${!pids[@]}"; do
+        if ! wait "${pids[$i]}"; then
+            echo "${steps[$i]} failed; the end of build-logs/${steps[$i]}.log:" >&2
+            tail -n 60 "build-logs/${steps[$i]}.log" >&2
+            failed=1
+        fi
+    done
+    return $failed
+}
+
 run_tests() {
     # Everything is installed before the first build: the native configure looks for clang-22
     # too (the LV2 bridge's real-time test), and no install runs while a build does.
     timed "installs" install_packages "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" "${REALTIME_PACKAGES[@]}"
     timed "cross installs" install_cross
-    timed "i686-windows build" build_windows
-    timed "i686-linux build" build_i686_linux
-    # The native suite also compares the other targets' output with its own, running the
-    # DLLs under wine, and checks the DLLs' tables.
-    timed "native build" build build -DMODHOST_WINDOWS_BUILD="$(pwd)/build-i686-windows" \
-        -DMODHOST_I686_LINUX_BUILD="$(pwd)/build-i686-linux"
+    timed "all builds" run_at_once build_sanitize build_native build_i686_linux build_windows \
+        build_fuzzers build_realtime
     timed "native tests" ctest --test-dir build --output-on-failure -j "$JOBS"
     timed "i686-linux tests" ctest --test-dir build-i686-linux --output-on-failure -j "$JOBS"
-    timed "sanitizer build" build build-sanitize -DMODHOST_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         timed "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
     timed "fuzzing" run_fuzzers

@@ -19,6 +19,8 @@ namespace {
 using modhost::lv2::Bridge;
 
 struct BundleModule {
+    std::string library_path;
+    // Read for the plug-in's URI only; every instance runs a copy of its own.
     std::shared_ptr<modhost::ModuleLibrary> library;
     std::string uri;
     LV2_Descriptor descriptor{};
@@ -72,7 +74,8 @@ const BundleModule* LoadBundleModule() {
     static const std::unique_ptr<BundleModule> loaded = []() -> std::unique_ptr<BundleModule> {
         try {
             auto module = std::make_unique<BundleModule>();
-            module->library = modhost::ModuleLibrary::Load(BundleFolder() + "/" LV2_MODULE_FILE);
+            module->library_path = BundleFolder() + "/" LV2_MODULE_FILE;
+            module->library = modhost::ModuleLibrary::Load(module->library_path);
             module->uri = modhost::lv2::PluginUri(module->library->Description().unique_id);
             module->descriptor = LV2_Descriptor{module->uri.c_str(), Instantiate, ConnectPort, Activate,
                                                 Run,                 Deactivate,  Cleanup,     ExtensionData};
@@ -86,13 +89,15 @@ const BundleModule* LoadBundleModule() {
 
 // Null for a sample rate the host library would not drive a patch at (not above 0 Hz, or
 // above 10 MHz, NaN included), or when the module object cannot be made and opened;
-// otherwise an instance with the module opened at that rate and the host's block size.
+// otherwise an instance with the module opened at that rate and the host's block size, on
+// a copy of the module library of its own: instances at other rates or on other threads
+// never share what the module keeps process-wide.
 LV2_Handle Instantiate(const LV2_Descriptor*, double sample_rate, const char*, const LV2_Feature* const* features) {
     const BundleModule* module = LoadBundleModule();
     if (module == nullptr || !modhost::IsUsableSampleRate(sample_rate)) return nullptr;
     try {
         const int32_t block_size = modhost::lv2::BlockSizeFor(modhost::lv2::OfferedMaxBlockLength(features));
-        return new Bridge(module->library, static_cast<float>(sample_rate), block_size);
+        return new Bridge(module->library_path, static_cast<float>(sample_rate), block_size);
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -9,11 +9,20 @@
 
 namespace modhost::lv2 {
 
-// Names the plug-in, its binary and the file that describes it.
-std::string ManifestTtl(const std::string& uri, const std::string& binary_file, const std::string& plugin_file);
+// The plug-in's lv2:minorVersion and lv2:microVersion: the project's minor and patch numbers.
+struct PluginVersion {
+    int minor = 0;
+    int micro = 0;
+};
 
-// The plug-in: doap:name and lv2:name from the module's name, rdfs:comment from its
-// description, its features and options, and one port per entry of the layout.
-std::string PluginTtl(const std::string& uri, const ModuleDescription& module, const std::vector<Port>& ports);
+// Names the plug-in with its class (hosts list the class from the manifest), its binary and
+// the file that describes it.
+std::string ManifestTtl(const std::string& uri, const ModuleDescription& module, const std::string& binary_file,
+                        const std::string& plugin_file);
+
+// The plug-in: its class, names, paragraph, licence, maintainer and version, its features
+// and options, one port per entry of the layout, and the groups of its audio ports.
+std::string PluginTtl(const std::string& uri, const ModuleDescription& module, const std::vector<Port>& ports,
+                      PluginVersion version);
 
 }  // namespace modhost::lv2

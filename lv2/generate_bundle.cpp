@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
         modhost::Instance instance(library);
         const auto ports = modhost::lv2::PortLayout(instance.AudioPins());
         const std::string uri = modhost::lv2::PluginUri(library->Description().unique_id);
-        WriteFile(folder + "/manifest.ttl", modhost::lv2::ManifestTtl(uri, bridge_file, plugin_file));
-        WriteFile(folder + "/" + plugin_file, modhost::lv2::PluginTtl(uri, library->Description(), ports));
+        WriteFile(folder + "/manifest.ttl", modhost::lv2::ManifestTtl(uri, library->Description(), bridge_file, plugin_file));
+        const modhost::lv2::PluginVersion version{MODHOST_VERSION_MINOR, MODHOST_VERSION_PATCH};
+        WriteFile(folder + "/" + plugin_file, modhost::lv2::PluginTtl(uri, library->Description(), ports, version));
     } catch (const std::exception& error) {
         std::cerr << "lv2_bundle: " << error.what() << "\n";
         return 1;

@@ -24,6 +24,15 @@ std::string UniqueSymbol(const std::string& symbol, std::set<std::string>& used)
     return candidate;
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool IsOffOn(const std::vector<std::string>& choices) {
+    return choices.size() == 2 && Lower(choices[0]) == "off" && Lower(choices[1]) == "on";
+}
+
 }  // namespace
 
 std::string SymbolFromName(const std::string& name) {
@@ -50,13 +59,33 @@ std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pin
         port.index = static_cast<uint32_t>(ports.size());
         port.kind = *kind;
         port.symbol = UniqueSymbol(SymbolFromName(pin->name), used);
+        port.name = port.kind == PortKind::kAudioIn ? pin->name + " signal" : pin->name;
         port.pin = *pin;
         if (port.kind == PortKind::kChoiceIn) {
             const size_t choices = std::min<size_t>(std::max<size_t>(pin->choices.size(), 1), INT16_MAX);
             port.last_choice = static_cast<int16_t>(choices - 1);
             port.default_choice = std::clamp(pin->DefaultChoice().value_or(int16_t{0}), int16_t{0}, port.last_choice);
+            port.toggled = IsOffOn(pin->choices);
+            // A module switched off by default is silent in a host that just adds it.
+            port.enables = port.toggled && Lower(pin->name) == "active";
+            if (port.enables) port.default_choice = 1;
         }
         ports.push_back(std::move(port));
+    }
+    // The controls come after every port a pin had before, in pin order.
+    const size_t pin_ports = ports.size();
+    for (size_t signal = 0; signal < pin_ports; ++signal) {
+        if (ports[signal].kind != PortKind::kAudioIn) continue;
+        Port control;
+        control.index = static_cast<uint32_t>(ports.size());
+        control.kind = PortKind::kValueIn;
+        control.symbol = UniqueSymbol(ports[signal].symbol + "_V", used);
+        control.name = ports[signal].pin.name;
+        control.pin = ports[signal].pin;
+        control.default_volts = static_cast<float>(control.pin.DefaultVolts().value_or(0.0));
+        control.partner = ports[signal].index;
+        ports[signal].partner = control.index;
+        ports.push_back(std::move(control));
     }
     return ports;
 }

@@ -9,21 +9,32 @@
 
 namespace modhost::lv2 {
 
-enum class PortKind { kAudioIn, kAudioOut, kChoiceIn };
+// kAudioIn: the signal a host wires to a DT_FSAMPLE input; kValueIn: that input's control
+// (volts), which the bridge adds to the signal; kChoiceIn: a DT_ENUM input.
+enum class PortKind { kAudioIn, kAudioOut, kChoiceIn, kValueIn };
 
 struct Port {
     uint32_t index = 0;  // LV2 port index: position in the layout
     PortKind kind = PortKind::kAudioIn;
     std::string symbol;  // a C identifier, unique among the module's ports
+    std::string name;    // what a host shows
     PinDescription pin;  // the audio-side pin behind the port (its variable address is the
                          // object's it was read from: use the pin number)
+    // kAudioIn: the index of its control; kValueIn: the index of its signal port.
+    uint32_t partner = 0;
     // kChoiceIn: the choices are 0 to last_choice; the default lies among them.
     int16_t last_choice = 0;
     int16_t default_choice = 0;
+    // kValueIn: the pin's default in volts (0 V without one), the control's default.
+    float default_volts = 0.0f;
+    bool toggled = false;  // kChoiceIn: two choices, OFF and ON
+    bool enables = false;  // kChoiceIn: the module's "Active" switch, ON in a fresh instance
 };
 
-// DT_FSAMPLE inputs and outputs become audio ports, DT_ENUM inputs integer control ports,
-// in pin order. Pins of other kinds have no port: the host keeps their defaults.
+// The ports in pin order: DT_FSAMPLE inputs and outputs as audio ports, DT_ENUM inputs as
+// integer control ports; then one volt control per DT_FSAMPLE input, in pin order, so that
+// the indices of the ports before them stay what they were. Pins of other kinds have no
+// port: the host keeps their defaults.
 std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pins);
 
 // The pin name with every run of characters outside [A-Za-z0-9] turned into one '_', no

@@ -30,8 +30,6 @@ inline constexpr const char kDescription[] =
     "   Sine: Uses an interpolated wavetable for speed (low frequencies affected most)\n"
     "   Sinic: Similar in shape to Sine without interpolation errors\n"
     "\n"
-    "Terms of use: free to use in any patch or production, commercial or not. "
-    "Provided as is, without warranty of any kind; redistribution of this module on its "
-    "own is not permitted.";
+    "Terms of use: MIT licence (see the LICENSE file that comes with the module).";
 
 }  // namespace mod_osc

@@ -86,7 +86,8 @@ constexpr int16_t kWaveformLast = 19;
 template <class... Shapes>
 struct ShapeList {};
 
-// In the order of the Waveform choices 1 to 19.
+// In the order of the Waveform choices 1 to 19. Their loops are compiled once, in the grid
+// that render_loop.h declares (mod_osc/loops/); RunShape below calls them.
 using Waveforms = ShapeList<Sine, Sinic, Tri, Peak, Dip, Hump, Saw, RipSaw1, RipSaw2, Ramp, RipRamp1,
                             RipRamp2, SharkR, SharkL, Pulse, Rnd, Rnd2, PureSine, Pulse2>;
 

@@ -1,4 +1,6 @@
-// The one sample loop of the oscillator, instantiated per increment rule, shape and Phase input.
+// The one sample loop of the oscillator, instantiated per increment rule, shape and Phase
+// input. The instantiations the module runs are declared at the end of this file and compiled
+// once, spread over the files of mod_osc/loops/, so that they build in parallel.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +12,9 @@
 #include "mod_osc/increments.h"
 #include "mod_osc/numeric.h"
 #include "mod_osc/passes.h"
+#include "mod_osc/phase_input.h"
+#include "mod_osc/shapes.h"
+#include "mod_osc/stateful_shapes.h"
 
 namespace mod_osc {
 
@@ -98,6 +103,52 @@ MOD_OSC_AVX2 double RenderLoopAvx2(const Increment& increment, Shape& shape, con
                                    int32_t count, double phase) {
     return RenderPasses(increment, shape, phase_in, out, count, phase);
 }
+#endif
+
+// ---- the instantiation grid ----
+// Loop (RenderLoop or RenderLoopAvx2) x increment rule x Phase input x shape. `prefix` is
+// `extern` for the declarations below, which keep every file that includes this header from
+// compiling the loops again, and empty for the definitions, one file of mod_osc/loops/ per
+// loop, increment rule and Phase input (named after them). A group that gets code of its own
+// (an explicit specialization, a hand-vectorised loop) leaves these macros for its own lines
+// in its file and here.
+#define MOD_OSC_LOOP(prefix, Loop, Increment, Shape, Phase) \
+    prefix template double Loop<Increment, Shape, Phase>(const Increment&, Shape&, const Phase&, float*, int32_t, double);
+
+// Every shape, in the order of the Waveform choices 1 to 19.
+#define MOD_OSC_LOOPS_OF_EVERY_SHAPE(prefix, Loop, Increment, Phase) \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Sine, Phase)               \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Sinic, Phase)              \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Tri, Phase)                \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Peak, Phase)               \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Dip, Phase)                \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Hump, Phase)               \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Saw, Phase)                \
+    MOD_OSC_LOOP(prefix, Loop, Increment, RipSaw1, Phase)            \
+    MOD_OSC_LOOP(prefix, Loop, Increment, RipSaw2, Phase)            \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Ramp, Phase)               \
+    MOD_OSC_LOOP(prefix, Loop, Increment, RipRamp1, Phase)           \
+    MOD_OSC_LOOP(prefix, Loop, Increment, RipRamp2, Phase)           \
+    MOD_OSC_LOOP(prefix, Loop, Increment, SharkR, Phase)             \
+    MOD_OSC_LOOP(prefix, Loop, Increment, SharkL, Phase)             \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Pulse, Phase)              \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Rnd, Phase)                \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Rnd2, Phase)               \
+    MOD_OSC_LOOP(prefix, Loop, Increment, PureSine, Phase)           \
+    MOD_OSC_LOOP(prefix, Loop, Increment, Pulse2, Phase)
+
+// One loop's whole grid, a line per file of mod_osc/loops/.
+#define MOD_OSC_LOOP_GRID(prefix, Loop)                                             \
+    MOD_OSC_LOOPS_OF_EVERY_SHAPE(prefix, Loop, LinearIncrement, StaticPhase)    \
+    MOD_OSC_LOOPS_OF_EVERY_SHAPE(prefix, Loop, LinearIncrement, StreamingPhase) \
+    MOD_OSC_LOOPS_OF_EVERY_SHAPE(prefix, Loop, OctaveIncrement, StaticPhase)    \
+    MOD_OSC_LOOPS_OF_EVERY_SHAPE(prefix, Loop, OctaveIncrement, StreamingPhase) \
+    MOD_OSC_LOOPS_OF_EVERY_SHAPE(prefix, Loop, BlockIncrement, StaticPhase)     \
+    MOD_OSC_LOOPS_OF_EVERY_SHAPE(prefix, Loop, BlockIncrement, StreamingPhase)
+
+MOD_OSC_LOOP_GRID(extern, RenderLoop)
+#if MOD_OSC_AVX2_LOOPS
+MOD_OSC_LOOP_GRID(extern, RenderLoopAvx2)
 #endif
 
 }  // namespace mod_osc

@@ -132,8 +132,7 @@ constexpr const char kDescription[] =
     "\n"
     "Option for Oct, Khz or Hz Osc Pitch scaling\n"
     "\n"
-    "Terms of use: free to use in any patch, commercial or not, and to pass on unchanged. "
-    "It comes as is, with no warranty of any kind; you use it at your own risk.";
+    "Terms of use: MIT licence (see the LICENSE file that comes with the module).";
 
 const se::ModuleTexts kTexts{"ZR_Time_to_OscPitch", "Time_OscPitch_MATH_ZR2003", kDescription};
 

@@ -156,7 +156,7 @@ void AddRenderCommand(CLI::App& app, int& exit_code) {
                        "Part of the render to plot, START:END (\"1s:1.5s\", \"200ms:\", \"0:4800\")");
     render->add_flag("--spectrogram", options->spectrogram,
                      "Add a spectrogram panel under each pin too fast for the plot to draw");
-    render->add_option("--csv", options->csv, "CSV file: time in seconds, then raw samples per recorded pin");
+    render->add_option("--csv", options->csv, "CSV file: time in seconds, then each recorded pin in volts");
     render->add_flag("--null", options->null_output, "Render the whole patch and write nothing (for timing)");
     render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     render->callback([options, &exit_code] { exit_code = RunRender(*options); });

@@ -14,7 +14,7 @@ constexpr se::ModuleTexts kTexts{
     "\n"
     "Delays the Signal by 1 sample\n"
     "\n"
-    "Free to use in any patch, commercial or not. Provided as is, without warranty of any kind."};
+    "Terms of use: MIT licence (see the LICENSE file that comes with the module)."};
 
 enum Pin { kSignalIn = 0, kOut = 1, kActive = 2 };
 

@@ -171,8 +171,7 @@ constexpr const char kDescription[] =
     "   Peak3: Slow Analogue Rolloff\n"
     "Active ON/OFF switch\n"
     "\n"
-    "Terms of use: free to use in any patch, commercial or not, and to pass on unchanged. "
-    "It comes as is, with no warranty of any kind; you use it at your own risk.";
+    "Terms of use: MIT licence (see the LICENSE file that comes with the module).";
 
 const se::ModuleTexts kTexts{"ZR_X_Mix", "X_Mix_ZR2004", kDescription};
 

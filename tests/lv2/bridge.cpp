@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/patch/patch.h"
@@ -56,21 +59,42 @@ TEST(Lv2Bridge, ClockRunsOnAcrossRunsAndTheBlocksTheyAreSplitInto) {
     }
 }
 
-// One run per row, 50 samples each, In holding one value or a ramp.
+uint32_t Bits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+using Signal = std::function<float(uint32_t)>;
+
+Signal Held(float value) {
+    return [value](uint32_t) { return value; };
+}
+const Signal kRamp = [](uint32_t i) { return 0.1f + 0.01f * static_cast<float>(i); };
+
+// One run per row, 50 samples each, with In's signal and its control.
 struct StatusRow {
     const char* what;
-    std::optional<float> constant;  // none: the buffer varies
-    int32_t expected;               // status the module is told at the run's first sample, -1 none
+    Signal signal;
+    int32_t expected;  // status the module is told at the run's first sample, -1 none
+    float control_volts = 0.0f;
 };
 
 TEST(Lv2Bridge, AnInputHoldingOneValueIsStaticAndReportedOnlyWhenItChanged) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const StatusRow rows[] = {
-        {"first run, one value", 0.25f, PS_CHANGED_ONCE},
-        {"same value again", 0.25f, -1},
-        {"a new value", 0.5f, PS_CHANGED_ONCE},
-        {"the buffer varies", std::nullopt, PS_STREAMING},
-        {"it varies again", std::nullopt, -1},
-        {"back to the value before the stream", 0.5f, PS_CHANGED_ONCE},
+        {"first run, one value", Held(0.25f), PS_CHANGED_ONCE},
+        {"same value again", Held(0.25f), -1},
+        {"a new value", Held(0.5f), PS_CHANGED_ONCE},
+        {"the buffer varies", kRamp, PS_STREAMING},
+        {"it varies again", kRamp, -1},
+        {"held at the value the stream started with", Held(0.1f), PS_CHANGED_ONCE},
+        {"NaN in every sample, one bit pattern", Held(nan), PS_CHANGED_ONCE},
+        {"the same NaN again", Held(nan), -1},
+        {"+0 and -0 in turn", [](uint32_t i) { return i % 2 == 0 ? 0.0f : -0.0f; }, PS_STREAMING},
+        {"silent, the control at 2 V", Held(0.0f), PS_CHANGED_ONCE, 2.0f},
+        {"the control stays", Held(0.0f), -1, 2.0f},
+        {"the control moves", Held(0.0f), PS_CHANGED_ONCE, -3.0f},
     };
     ProbeRig rig;
     rig.mode = kStamp;
@@ -78,7 +102,8 @@ TEST(Lv2Bridge, AnInputHoldingOneValueIsStaticAndReportedOnlyWhenItChanged) {
     float last_stamp = -1.0f, last_status = -1.0f;
     uint32_t clock = 0;
     for (const StatusRow& row : rows) {
-        for (uint32_t i = 0; i < kCount; ++i) rig.in[i] = row.constant ? *row.constant : 0.1f + 0.01f * i;
+        for (uint32_t i = 0; i < kCount; ++i) rig.in[i] = row.signal(i);
+        rig.plugin.Control("In_V") = row.control_volts;
         rig.plugin.Run(kCount);
         if (row.expected >= 0) {
             last_stamp = static_cast<float>(clock);
@@ -88,9 +113,64 @@ TEST(Lv2Bridge, AnInputHoldingOneValueIsStaticAndReportedOnlyWhenItChanged) {
         EXPECT_EQ(rig.out[kCount - 1], last_stamp) << row.what;
         EXPECT_EQ(rig.status[kCount - 1], last_status) << row.what;
         if (row.expected >= 0) {
-            EXPECT_EQ(rig.level[kCount - 1], rig.in[0]) << row.what;
+            const float read = row.control_volts != 0.0f ? row.control_volts / 10.0f : rig.in[0];
+            EXPECT_EQ(Bits(rig.level[kCount - 1]), Bits(read)) << row.what;
         }
         clock += kCount;
+    }
+}
+
+// A run that holds one value and then another is a change at the step, as a timed change
+// in a patch; a run with two steps streams.
+TEST(Lv2Bridge, ARunThatStepsOnceIsAChangeAtTheStep) {
+    ProbeRig rig;
+    rig.mode = kStamp;
+    for (uint32_t i = 0; i < 50; ++i) rig.in[i] = i < 20 ? 0.25f : 0.5f;
+    rig.plugin.Run(50);
+    // The probe shows each event from the sample after it.
+    for (uint32_t i = 1; i <= 20; ++i) ASSERT_EQ(rig.out[i], 0.0f) << "sample " << i;
+    for (uint32_t i = 21; i < 50; ++i) {
+        ASSERT_EQ(rig.out[i], 20.0f) << "sample " << i;
+        ASSERT_EQ(rig.level[i], 0.5f) << "sample " << i;
+        ASSERT_EQ(rig.status[i], static_cast<float>(PS_CHANGED_ONCE)) << "sample " << i;
+    }
+    // Held at 0.5 from the step on, a run of 0.5 is no change.
+    std::fill(rig.in.begin(), rig.in.end(), 0.5f);
+    rig.plugin.Run(10);
+    EXPECT_EQ(rig.out[9], 20.0f);
+    for (uint32_t i = 0; i < 50; ++i) rig.in[i] = i < 10 ? 0.5f : i < 30 ? 0.75f : 0.25f;
+    rig.plugin.Run(50);
+    EXPECT_EQ(rig.out[49], 60.0f);
+    EXPECT_EQ(rig.status[49], static_cast<float>(PS_STREAMING));
+}
+
+// What the module reads from a control and its signal, sample by sample.
+struct SumRow {
+    const char* what;
+    float control_volts;
+    Signal signal;
+    std::function<float(uint32_t)> read;
+};
+
+TEST(Lv2Bridge, TheModuleReadsTheControlPlusTheSignalAndEitherAloneExactly) {
+    const Signal with_negative_zero = [](uint32_t i) { return i == 3 ? -0.0f : 0.1f + 0.01f * static_cast<float>(i); };
+    const SumRow rows[] = {
+        {"the control alone", 2.5f, Held(0.0f), [](uint32_t) { return 0.25f; }},
+        {"-0 V alone", -0.0f, Held(0.0f), [](uint32_t) { return -0.0f; }},
+        {"a stream alone, -0 in it", 0.0f, with_negative_zero, with_negative_zero},
+        {"a held signal alone", 0.0f, Held(-0.0f), [](uint32_t) { return -0.0f; }},
+        {"1 V plus a stream", 1.0f, kRamp, [](uint32_t i) { return 0.1f + kRamp(i); }},
+        {"1 V plus a held signal", 1.0f, Held(0.2f), [](uint32_t) { return 0.1f + 0.2f; }},
+        {"1 V over a stream with silence in it", 1.0f, [](uint32_t i) { return i == 5 ? 0.0f : kRamp(i); },
+         [](uint32_t i) { return i == 5 ? 0.1f : 0.1f + kRamp(i); }},
+    };
+    for (const SumRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProbeRig rig(16);  // runs of 40 cross block boundaries
+        for (uint32_t i = 0; i < 40; ++i) rig.in[i] = row.signal(i);
+        rig.plugin.Control("In_V") = row.control_volts;
+        rig.plugin.Run(40);
+        for (uint32_t i = 0; i < 40; ++i) ASSERT_EQ(Bits(rig.level[i]), Bits(row.read(i))) << "sample " << i;
     }
 }
 
@@ -149,6 +229,28 @@ TEST(Lv2Bridge, AControlValueOutsideTheChoicesIsClampedToThemAndNaNKeepsTheDefau
     }
 }
 
+TEST(Lv2Bridge, NaNOnAChoiceKeepsTheChoiceItFollows) {
+    ProbeRig rig(64);
+    rig.mode = kCalls;
+    rig.plugin.Run(10);
+    rig.mode = std::numeric_limits<float>::quiet_NaN();
+    rig.plugin.Run(10);
+    for (uint32_t i = 0; i < 10; ++i) ASSERT_EQ(rig.out[i], 2.0f) << "still counting calls, sample " << i;
+}
+
+// The steps probe writes 0, 1, 2, 3 and sleeps: asleep, the output holds the last of them.
+TEST(Lv2Bridge, ASleepingModuleHoldsTheLastSampleItWrote) {
+    lv2_test::Plugin plugin(STEPS_BUNDLE, kRate, 64);
+    std::vector<float> in(100, 0.0f), out(100);
+    plugin.Connect("In", in.data());
+    plugin.Connect("Out", out.data());
+    plugin.Activate();
+    plugin.Run(4);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 4), (std::vector<float>{0, 1, 2, 3}));
+    plugin.Run(100);
+    for (uint32_t i = 0; i < 100; ++i) ASSERT_EQ(out[i], 3.0f) << "sample " << i;
+}
+
 TEST(Lv2Bridge, ActivatingAgainStartsTheModuleOverAtClockZero) {
     ProbeRig rig(64);
     rig.plugin.Run(100);
@@ -181,10 +283,11 @@ TEST(Lv2Bridge, AControlChangeLandsOnTheSampleWhereTheRunStarts) {
     const Step steps[] = {{100, 7 /* Saw */}, {37, 3 /* Tri */}, {300, 15 /* Pulse */}};
     constexpr float kPitch = 0.5f;  // 5 V, 440 Hz
 
+    // Pitch from its control at its default, 5 V, over a silent signal port.
     lv2_test::Plugin plugin(Bundle("mod_osc"), kRate, 64);
-    std::vector<float> pitch(300, kPitch), zero(300, 0.0f), out(300);
+    std::vector<float> zero(300, 0.0f), out(300);
     float waveform = 0, active = 1, defaults[4] = {1, 1, 0, 0};  // the two accuracies High, Oct, HOLD OFF
-    plugin.Connect("Pitch", pitch.data());
+    plugin.Connect("Pitch", zero.data());
     plugin.Connect("Phase_10", zero.data());
     plugin.Connect("Sync", zero.data());
     plugin.Connect("Pulse2_Slew_Rounding", zero.data());
@@ -247,6 +350,7 @@ TEST(Lv2Bridge, AStreamingInputRendersAsTheHostLibraryRendersTheSameRamp) {
         const std::vector<float>& pitch = hosted.channels[0].samples;
 
         lv2_test::Plugin plugin(Bundle("mod_osc"), kRate, 64);
+        plugin.Control("Pitch_V") = 0.0f;  // the signal alone
         std::vector<float> in(pitch), zero(kLength, 0.0f), out(kLength);
         float waveform = 1, active = 1, pitch_accuracy = accuracy, others[3] = {1, 0, 0};  // Sync High, Oct, HOLD OFF
         plugin.Connect("Phase_10", zero.data());
@@ -280,6 +384,72 @@ TEST(Lv2Bridge, AStreamingInputCrossesBlockBoundariesThroughTheUnitDelay) {
     plugin.Run(1000);
     EXPECT_EQ(out[0], 0.0f);
     for (size_t i = 1; i < out.size(); ++i) ASSERT_EQ(out[i], in[i - 1]) << "sample " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// An oscillator plug-in on its own buffers, its Waveform set, every other control at its
+// default; Run renders the next `count` samples into `out`.
+struct OscRig {
+    OscRig(double rate, float waveform_choice) : plugin(Bundle("mod_osc"), rate, 256), zero(256), out(256) {
+        waveform = waveform_choice;
+        for (const char* symbol : {"Pitch", "Phase_10", "Sync", "Pulse2_Slew_Rounding"}) plugin.Connect(symbol, zero.data());
+        plugin.Connect("Mod_Out", out.data());
+        plugin.Connect("Waveform", &waveform);
+        plugin.Activate();
+    }
+    void Run(std::vector<float>& rendered) {
+        plugin.Run(256);
+        rendered.insert(rendered.end(), out.begin(), out.end());
+    }
+    lv2_test::Plugin plugin;
+    std::vector<float> zero, out;
+    float waveform = 0;
+};
+
+constexpr int kRuns = 16;
+
+std::vector<float> RenderAlone(double rate, float waveform) {
+    OscRig rig(rate, waveform);
+    std::vector<float> rendered;
+    for (int run = 0; run < kRuns; ++run) rig.Run(rendered);
+    return rendered;
+}
+
+// What the oscillator keeps process-wide (rate values, tables, the random sequences) is
+// each instance's own: two instances side by side render what each renders alone.
+TEST(Lv2Bridge, InstancesAtOtherRatesOrDrawingRandomValuesLeaveEachOtherAlone) {
+    struct Pair {
+        const char* what;
+        double rate_a, rate_b;
+        float waveform;
+    };
+    for (const Pair& pair : {Pair{"Saw at 44.1 and 96 kHz", 44100.0, 96000.0, 7}, Pair{"two Rnd at 48 kHz", 48000.0, 48000.0, 16}}) {
+        SCOPED_TRACE(pair.what);
+        const std::vector<float> alone_a = RenderAlone(pair.rate_a, pair.waveform);
+        const std::vector<float> alone_b = RenderAlone(pair.rate_b, pair.waveform);
+        OscRig a(pair.rate_a, pair.waveform), b(pair.rate_b, pair.waveform);
+        std::vector<float> together_a, together_b;
+        for (int run = 0; run < kRuns; ++run) {
+            a.Run(together_a);
+            b.Run(together_b);
+        }
+        EXPECT_EQ(together_a, alone_a);
+        EXPECT_EQ(together_b, alone_b);
+
+        // And on two threads at once.
+        OscRig c(pair.rate_a, pair.waveform), d(pair.rate_b, pair.waveform);
+        std::vector<float> threaded_c, threaded_d;
+        std::thread other([&] {
+            for (int run = 0; run < kRuns; ++run) d.Run(threaded_d);
+        });
+        for (int run = 0; run < kRuns; ++run) c.Run(threaded_c);
+        other.join();
+        EXPECT_EQ(threaded_c, alone_a);
+        EXPECT_EQ(threaded_d, alone_b);
+    }
 }
 
 }  // namespace

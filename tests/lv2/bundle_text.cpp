@@ -44,15 +44,50 @@ TEST(Lv2BundleText, ThePortsAreTheMappablePinsInOrderWithUniqueSymbols) {
     for (const PinDescription& pin : pins) audio_pins.push_back(&pin);
 
     const auto ports = modhost::lv2::PortLayout(audio_pins);
-    ASSERT_EQ(ports.size(), 4u);
-    const std::vector<std::string> symbols = {ports[0].symbol, ports[1].symbol, ports[2].symbol, ports[3].symbol};
-    EXPECT_EQ(symbols, (std::vector<std::string>{"In", "In_2", "In_3", "In_2_2"}));
+    ASSERT_EQ(ports.size(), 6u);
+    std::vector<std::string> symbols;
+    for (const auto& port : ports) symbols.push_back(port.symbol);
+    EXPECT_EQ(symbols, (std::vector<std::string>{"In", "In_2", "In_3", "In_2_2", "In_V", "In_2_2_V"}));
     EXPECT_EQ(ports[1].kind, PortKind::kChoiceIn);
     EXPECT_EQ(ports[1].pin.pin_number, 2);
     EXPECT_EQ(ports[1].last_choice, 2);
     EXPECT_EQ(ports[1].default_choice, 2);
     EXPECT_EQ(ports[2].kind, PortKind::kAudioOut);
     EXPECT_EQ(ports[3].index, 3u);
+    // Each signal input and its control name each other, the control after every pin's port.
+    EXPECT_EQ(ports[4].kind, PortKind::kValueIn);
+    EXPECT_EQ(ports[0].partner, 4u);
+    EXPECT_EQ(ports[4].partner, 0u);
+    EXPECT_EQ(ports[3].partner, 5u);
+    EXPECT_EQ(ports[5].partner, 3u);
+    EXPECT_EQ(ports[5].pin.pin_number, 5);
+}
+
+TEST(Lv2BundleText, OnlyAnOffOnChoiceNamedActiveEnablesThePluginAndStartsOn) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> choices;
+        bool toggled, enables;
+        int16_t default_choice;
+    };
+    const Row rows[] = {
+        {"Active", {"OFF", "ON"}, true, true, 1},
+        {"active", {"Off", "On"}, true, true, 1},
+        {"HOLD", {"OFF", "ON"}, true, false, 0},
+        {"Active", {"Low", "High"}, false, false, 0},
+        {"Active", {"OFF", "ON", "AUTO"}, false, false, 0},
+    };
+    for (const Row& row : rows) {
+        std::vector<PinDescription> pins = {Pin(0, DR_IN, DT_ENUM, row.name)};
+        pins[0].choices = row.choices;
+        pins[0].default_value = "0";
+        const auto ports = modhost::lv2::PortLayout({&pins[0]});
+        ASSERT_EQ(ports.size(), 1u);
+        SCOPED_TRACE(std::string(row.name) + " " + row.choices[0]);
+        EXPECT_EQ(ports[0].toggled, row.toggled);
+        EXPECT_EQ(ports[0].enables, row.enables);
+        EXPECT_EQ(ports[0].default_choice, row.default_choice);
+    }
 }
 
 TEST(Lv2BundleText, TurtleLiteralsEscapeQuotesControlsAndLatin1Bytes) {

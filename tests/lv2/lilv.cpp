@@ -136,14 +136,16 @@ std::vector<ShownPort> ParseLv2info(const std::string& text) {
     return ports;
 }
 
-std::string Fixed(int value) {
+std::string Fixed(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(value));
+    std::snprintf(text, sizeof text, "%.6f", value);
     return text;
 }
 
 struct InfoCase {
     const char* module;
+    const char* name;          // the readable name before the module's own
+    const char* plugin_class;  // as lv2info labels it
     std::vector<std::string> symbols;  // in port order: symbols stay as they were
 };
 
@@ -151,14 +153,19 @@ void PrintTo(const InfoCase& param, std::ostream* out) { *out << param.module; }
 
 class Lv2Info : public ::testing::TestWithParam<InfoCase> {};
 
-// What lv2info shows agrees with the pins the host library reads from the module.
+// What lv2info shows agrees with the pins the host library reads from the module. The
+// system's LV2 folder holds the core vocabulary, which names the plug-in classes.
 TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
     const InfoCase& param = GetParam();
     const Module module = Load(param.module);
     TempDir dir;
-    const RunResult result = RunLilv(dir, {LV2INFO, module.uri});
+    const RunResult result = RunCommand(
+        dir, {LV2INFO, module.uri}, "LV2_PATH=" + render_test::ShellWord(std::string(LV2_BUNDLE_DIR) + ":/usr/lib/lv2") + " " + LILV_ENV);
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_NE(result.out.find("Name:              " + module.library->Description().name), std::string::npos);
+    EXPECT_NE(result.out.find("Name:              " + std::string(param.name) + " (" + module.library->Description().name + ")"),
+              std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Class:             " + std::string(param.plugin_class)), std::string::npos);
+    EXPECT_NE(result.out.find("Author:            The modsynth-modules developers"), std::string::npos);
     EXPECT_NE(result.out.find("http://lv2plug.in/ns/lv2core#hardRTCapable"), std::string::npos);
 
     const std::vector<ShownPort> shown = ParseLv2info(result.out);
@@ -169,16 +176,24 @@ TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
         const ShownPort& seen = shown[port.index];
         SCOPED_TRACE(port.pin.name);
         EXPECT_EQ(seen.symbol, param.symbols[port.index]);
-        EXPECT_EQ(seen.name, port.pin.name);
+        EXPECT_EQ(seen.name, port.kind == PortKind::kAudioIn ? port.pin.name + " signal" : port.pin.name);
         const bool input = port.kind != PortKind::kAudioOut;
+        const bool control = port.kind == PortKind::kChoiceIn || port.kind == PortKind::kValueIn;
         EXPECT_EQ(seen.types.count(lv2 + (input ? "InputPort" : "OutputPort")), 1u);
-        EXPECT_EQ(seen.types.count(lv2 + (port.kind == PortKind::kChoiceIn ? "ControlPort" : "AudioPort")), 1u);
+        EXPECT_EQ(seen.types.count(lv2 + (control ? "ControlPort" : "AudioPort")), 1u);
+        if (port.kind == PortKind::kValueIn) {
+            EXPECT_EQ(seen.fallback, Fixed(port.pin.DefaultVolts().value_or(0.0)));
+            const bool mix = port.pin.name == "Mix +/-5";
+            EXPECT_EQ(seen.minimum, Fixed(mix ? -5 : -10));
+            EXPECT_EQ(seen.maximum, Fixed(mix ? 5 : 10));
+        }
         if (port.kind != PortKind::kChoiceIn) continue;
         std::map<std::string, std::string> choices;
         for (size_t choice = 0; choice < port.pin.choices.size(); ++choice)
             choices[std::to_string(choice)] = port.pin.choices[choice];
         EXPECT_EQ(seen.scale_points, choices);
-        EXPECT_EQ(seen.fallback, Fixed(port.pin.DefaultChoice().value_or(0)));
+        // Active starts ON in a host, whatever the module's own default.
+        EXPECT_EQ(seen.fallback, Fixed(port.pin.name == "Active" ? 1 : port.pin.DefaultChoice().value_or(0)));
         EXPECT_EQ(seen.minimum, Fixed(0));
         EXPECT_EQ(seen.maximum, Fixed(static_cast<int>(port.pin.choices.size()) - 1));
     }
@@ -187,12 +202,15 @@ TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Bundles, Lv2Info,
     ::testing::Values(
-        InfoCase{"mod_osc",
+        InfoCase{"mod_osc", "Modulation Oscillator", "Oscillator Plugin",
                  {"Pitch", "Phase_10", "Sync", "Waveform", "Mod_Out", "PitchMod_Accuracy", "Sync_Accuracy", "Active",
-                  "Pitch_Volt_Mode", "Pulse2_Slew_Rounding", "HOLD_On_Off"}},
-        InfoCase{"x_mix", {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active"}},
-        InfoCase{"time_to_osc_pitch", {"Time", "OSC_PITCH", "Pitch_Mode", "Time_Mode"}},
-        InfoCase{"unit_delay", {"Signal_In", "Out", "Active"}}),
+                  "Pitch_Volt_Mode", "Pulse2_Slew_Rounding", "HOLD_On_Off", "Pitch_V", "Phase_10_V", "Sync_V",
+                  "Pulse2_Slew_Rounding_V"}},
+        InfoCase{"x_mix", "Cross Mixer", "Mixer Plugin", {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active", "Signal_A_V",
+                                                 "Signal_B_V", "Mix_5_V"}},
+        InfoCase{"time_to_osc_pitch", "Time to Oscillator Pitch", "Converter Plugin",
+                 {"Time", "OSC_PITCH", "Pitch_Mode", "Time_Mode", "Time_V"}},
+        InfoCase{"unit_delay", "Unit Delay", "Delay Plugin", {"Signal_In", "Out", "Active", "Signal_In_V"}}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.module); });
 
 // --- lv2apply against modhost render -----------------------------------------------------
@@ -208,6 +226,7 @@ struct RenderCase {
     std::map<std::string, int> choices;     // pin name -> choice index, set with -c
     std::map<std::string, SignalFn> inputs;  // audio input pin name -> raw sample at t
     bool silent = false;                     // the module is switched off: all zeros
+    std::map<std::string, double> volts = {};  // control symbol -> volts, set with -c; others at their defaults
 };
 
 // "0.25V" of a raw sample: exact, since ten times a float is a double and back again.
@@ -223,6 +242,9 @@ std::string Volts(float raw) {
 nlohmann::json PatchFor(const RenderCase& param, const Module& module,
                         const std::vector<std::vector<float>>& channels) {
     nlohmann::json values = nlohmann::json::object(), automation = nlohmann::json::array(), record = nlohmann::json::array();
+    // Choices the case leaves alone are the bundle's defaults: Active is ON there.
+    for (const Port& port : module.ports)
+        if (port.kind == PortKind::kChoiceIn) values[port.pin.name] = port.default_choice;
     for (const auto& [pin, choice] : param.choices) values[pin] = choice;
     size_t channel = 0;
     for (const Port& port : module.ports) {
@@ -253,15 +275,23 @@ TEST_P(Lv2Apply, RendersBitForBitWhatModhostRendersFromTheSameStatuses) {
     const Module module = Load(param.module);
     TempDir dir;
 
-    // Inputs not named by the case hold the pin's default, as they do in the patch.
-    std::vector<std::vector<float>> channels;
+    // Signal ports not named by the case are silent; the module reads each control plus its
+    // signal, which the patch holds as the input's samples.
+    std::vector<std::vector<float>> channels, inputs;
     for (const Port& port : module.ports) {
         if (port.kind != PortKind::kAudioIn) continue;
+        const Port& control = module.ports[port.partner];
+        const auto set = param.volts.find(control.symbol);
+        const double volts = set != param.volts.end() ? set->second : control.default_volts;
+        const float offset = static_cast<float>(volts / 10.0);
         const auto named = param.inputs.find(port.pin.name);
-        std::vector<float> samples(kLength, static_cast<float>(port.pin.DefaultVolts().value_or(0.0) / 10.0));
-        if (named != param.inputs.end())
-            for (int64_t t = 0; t < kLength; ++t) samples[t] = named->second(t);
-        channels.push_back(std::move(samples));
+        std::vector<float> signal(kLength, 0.0f), input(kLength);
+        for (int64_t t = 0; t < kLength; ++t) {
+            if (named != param.inputs.end()) signal[t] = named->second(t);
+            input[t] = offset + signal[t];
+        }
+        channels.push_back(std::move(signal));
+        inputs.push_back(std::move(input));
     }
     const std::string in_wav = (dir.Path() / "in.wav").string();
     ASSERT_TRUE(render_test::WriteWav(in_wav, kRate, channels));
@@ -273,11 +303,13 @@ TEST_P(Lv2Apply, RendersBitForBitWhatModhostRendersFromTheSameStatuses) {
         ASSERT_NE(port, module.ports.end()) << pin;
         apply.insert(apply.end(), {"-c", port->symbol, std::to_string(choice)});
     }
+    // Volts the tests set are exact in a float, as a control port holds them.
+    for (const auto& [symbol, volts] : param.volts) apply.insert(apply.end(), {"-c", symbol, std::to_string(volts)});
     apply.push_back(module.uri);
     const RunResult applied = RunLilv(dir, apply);
     ASSERT_EQ(applied.exit_code, 0) << applied.err;
 
-    const std::string patch = dir.Write("patch.json", PatchFor(param, module, channels).dump()).string();
+    const std::string patch = dir.Write("patch.json", PatchFor(param, module, inputs).dump()).string();
     const RunResult rendered = RunCommand(dir, {MODHOST_BINARY, "render", patch, "-o", (dir.Path() / "host.wav").string()});
     ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
 
@@ -301,6 +333,7 @@ float Ramp(int64_t t, float from, float to) { return from + (to - from) * static
 float Square(int64_t t, int64_t half_period, float low, float high) { return (t / half_period) % 2 == 0 ? low : high; }
 
 const SignalFn kPitchRamp = [](int64_t t) { return Ramp(t, 0.2f, 0.45f); };
+const SignalFn kPitchOffsetRamp = [](int64_t t) { return Ramp(t, -0.3f, -0.05f); };
 const SignalFn kSyncSquare = [](int64_t t) { return Square(t, 50, 0.0f, 0.5f); };
 // Two signals crossed by a Mix ramp over the whole -5 V to +5 V range.
 const std::map<std::string, SignalFn> kMixInputs = {
@@ -308,6 +341,8 @@ const std::map<std::string, SignalFn> kMixInputs = {
     {"Signal_B", [](int64_t t) { return Square(t, 32, -0.2f, 0.2f); }},
     {"Mix +/-5", [](int64_t t) { return Ramp(t, -0.5f, 0.5f); }},
 };
+const std::map<std::string, SignalFn> kMixSignals = {{"Signal_A", kMixInputs.at("Signal_A")},
+                                                     {"Signal_B", kMixInputs.at("Signal_B")}};
 // From 10 mV (a 1 ms or 1 s period, by the Time Mode) up to 4 V.
 const std::map<std::string, SignalFn> kTimeInputs = {{"Time", [](int64_t t) { return Ramp(t, 0.001f, 0.4f); }}};
 const std::map<std::string, SignalFn> kImpulse = {{"Signal In", [](int64_t t) { return t == 10 ? 0.8f : 0.0f; }}};
@@ -315,18 +350,21 @@ const std::map<std::string, SignalFn> kImpulse = {{"Signal In", [](int64_t t) { 
 INSTANTIATE_TEST_SUITE_P(
     Modules, Lv2Apply,
     ::testing::Values(
-        RenderCase{"osc_saw_constant_pitch", "mod_osc", {{"Waveform", 7}, {"Active", 1}},
-                   {{"Pitch", [](int64_t) { return 0.5f; }}}},
-        RenderCase{"osc_sine_pitch_ramp", "mod_osc", {{"Waveform", 1}, {"Active", 1}}, {{"Pitch", kPitchRamp}}},
-        RenderCase{"osc_tri_pitch_ramp_khz", "mod_osc", {{"Waveform", 3}, {"Active", 1}, {"Pitch Volt Mode", 1}},
-                   {{"Pitch", [](int64_t t) { return Ramp(t, 0.01f, 0.03f); }}}},
-        RenderCase{"osc_saw_sync_square_high", "mod_osc", {{"Waveform", 7}, {"Active", 1}},
-                   {{"Pitch", [](int64_t) { return 0.3f; }}, {"Sync", kSyncSquare}}},
-        RenderCase{"osc_pulse_sync_square_low", "mod_osc", {{"Waveform", 15}, {"Active", 1}, {"Sync Accuracy", 0}},
-                   {{"Pitch", [](int64_t) { return 0.3f; }}, {"Sync", kSyncSquare}}},
-        RenderCase{"osc_pulse_width_ramp", "mod_osc", {{"Waveform", 15}, {"Active", 1}},
-                   {{"Pitch", [](int64_t) { return 0.45f; }}, {"Phase:+/-10", [](int64_t t) { return Ramp(t, -0.5f, 0.5f); }}}},
+        // Pitch from its control alone (at its default, 5 V, then set), and a signal added to it.
+        RenderCase{"osc_saw_pitch_default", "mod_osc", {{"Waveform", 7}}, {}},
+        RenderCase{"osc_saw_pitch_control", "mod_osc", {{"Waveform", 7}}, {}, false, {{"Pitch_V", 3.25}}},
+        RenderCase{"osc_sine_pitch_ramp_on_default", "mod_osc", {{"Waveform", 1}}, {{"Pitch", kPitchOffsetRamp}}},
+        RenderCase{"osc_sine_pitch_ramp", "mod_osc", {{"Waveform", 1}}, {{"Pitch", kPitchRamp}}, false, {{"Pitch_V", 0.0}}},
+        RenderCase{"osc_tri_pitch_ramp_khz", "mod_osc", {{"Waveform", 3}, {"Pitch Volt Mode", 1}},
+                   {{"Pitch", [](int64_t t) { return Ramp(t, 0.01f, 0.03f); }}}, false, {{"Pitch_V", 0.0}}},
+        RenderCase{"osc_saw_sync_square_high", "mod_osc", {{"Waveform", 7}}, {{"Sync", kSyncSquare}}, false, {{"Pitch_V", 3.0}}},
+        RenderCase{"osc_pulse_sync_square_low", "mod_osc", {{"Waveform", 15}, {"Sync Accuracy", 0}}, {{"Sync", kSyncSquare}},
+                   false, {{"Pitch_V", 3.0}}},
+        RenderCase{"osc_pulse_width_ramp", "mod_osc", {{"Waveform", 15}},
+                   {{"Phase:+/-10", [](int64_t t) { return Ramp(t, -0.5f, 0.5f); }}}, false, {{"Pitch_V", 4.5}}},
+        RenderCase{"osc_off_switch", "mod_osc", {{"Waveform", 7}, {"Active", 0}}, {}, true},
         RenderCase{"mix_balanced", "x_mix", {{"Mix Mode", 0}}, kMixInputs},
+        RenderCase{"mix_balanced_control", "x_mix", {{"Mix Mode", 0}}, kMixSignals, false, {{"Mix_5_V", 2.5}}},
         RenderCase{"mix_analogue", "x_mix", {{"Mix Mode", 1}}, kMixInputs},
         RenderCase{"mix_peak1", "x_mix", {{"Mix Mode", 2}}, kMixInputs},
         RenderCase{"mix_peak2", "x_mix", {{"Mix Mode", 3}}, kMixInputs},
@@ -335,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"time_seconds_to_oct", "time_to_osc_pitch", {{"Pitch Mode", 0}, {"Time Mode", 0}}, kTimeInputs},
         RenderCase{"time_milliseconds_to_khz", "time_to_osc_pitch", {{"Pitch Mode", 1}, {"Time Mode", 1}}, kTimeInputs},
         RenderCase{"time_seconds_to_hz", "time_to_osc_pitch", {{"Pitch Mode", 2}, {"Time Mode", 0}}, kTimeInputs},
-        RenderCase{"delay_impulse", "unit_delay", {{"Active", 1}}, kImpulse},
+        RenderCase{"delay_impulse", "unit_delay", {}, kImpulse},
         RenderCase{"delay_off_impulse", "unit_delay", {{"Active", 0}}, kImpulse, true}),
     [](const ::testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
 

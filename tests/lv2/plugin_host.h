@@ -71,6 +71,15 @@ public:
         const auto library = modhost::ModuleLibrary::Load(bundle + "/" LV2_MODULE_FILE);
         modhost::Instance pins(library);
         m_ports = modhost::lv2::PortLayout(pins.AudioPins());
+        // As a host does, every control starts connected at its default.
+        m_controls.resize(m_ports.size());
+        if (m_instance == nullptr) return;
+        for (const auto& port : m_ports) {
+            if (port.kind == modhost::lv2::PortKind::kValueIn) m_controls[port.index] = port.default_volts;
+            if (port.kind == modhost::lv2::PortKind::kChoiceIn) m_controls[port.index] = port.default_choice;
+            if (port.kind == modhost::lv2::PortKind::kValueIn || port.kind == modhost::lv2::PortKind::kChoiceIn)
+                m_descriptor->connect_port(m_instance, port.index, &m_controls[port.index]);
+        }
     }
     ~Plugin() {
         if (m_instance != nullptr) m_descriptor->cleanup(m_instance);
@@ -88,6 +97,8 @@ public:
         throw std::runtime_error(m_bundle + ": no port " + symbol);
     }
     void Connect(const std::string& symbol, void* data) { m_descriptor->connect_port(m_instance, Port(symbol), data); }
+    // The value of a control the plug-in was left connected to (volts, or a choice).
+    float& Control(const std::string& symbol) { return m_controls[Port(symbol)]; }
     void Activate() { m_descriptor->activate(m_instance); }
     void Run(uint32_t count) { m_descriptor->run(m_instance, count); }
     void Deactivate() { m_descriptor->deactivate(m_instance); }
@@ -102,6 +113,7 @@ private:
     std::vector<LV2_Options_Option> m_options;
     LV2_Feature m_options_feature{};
     std::vector<modhost::lv2::Port> m_ports;
+    std::vector<float> m_controls;  // by port index
 };
 
 }  // namespace lv2_test

@@ -1,0 +1,12 @@
+// The sample loops of RenderBlock (one increment for the whole call)
+// under a static Phase, in AVX2 instructions (x86-64 only, chosen at run time):
+// RenderLoopAvx2<BlockIncrement, Shape, StaticPhase> for each of the 19 shapes.
+#include "mod_osc/render_loop.h"
+
+namespace mod_osc {
+
+#if MOD_OSC_AVX2_LOOPS
+MOD_OSC_LOOPS_OF_EVERY_SHAPE(, RenderLoopAvx2, BlockIncrement, StaticPhase)
+#endif
+
+}  // namespace mod_osc

@@ -1,0 +1,12 @@
+// The sample loops of RenderLinear (Khz and Hz volt modes: each Pitch sample times a factor)
+// under a streaming Phase, in AVX2 instructions (x86-64 only, chosen at run time):
+// RenderLoopAvx2<LinearIncrement, Shape, StreamingPhase> for each of the 19 shapes.
+#include "mod_osc/render_loop.h"
+
+namespace mod_osc {
+
+#if MOD_OSC_AVX2_LOOPS
+MOD_OSC_LOOPS_OF_EVERY_SHAPE(, RenderLoopAvx2, LinearIncrement, StreamingPhase)
+#endif
+
+}  // namespace mod_osc

@@ -1,0 +1,237 @@
+// FFmpeg's lv2 filter and GStreamer's lv2 element render the bundles as any user's pipeline
+// would, and `modhost render` renders the same patch: the outputs agree bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/instance.h"
+#include "host/library.h"
+#include "lv2/plugin_uri.h"
+#include "lv2/port_layout.h"
+#include "tests/support/render_command.h"
+#include "tests/support/wav_file.h"
+
+namespace {
+
+using modhost::lv2::Port;
+using modhost::lv2::PortKind;
+using render_test::RunCommand;
+using render_test::RunResult;
+using render_test::TempDir;
+
+constexpr int kRate = 8000;
+constexpr int kLength = 3000;
+
+struct Module {
+    std::string uri;
+    std::vector<Port> ports;
+};
+
+Module Load(const std::string& name) {
+    const auto library = modhost::ModuleLibrary::Load(std::string(MODHOST_MODULE_DIR) + "/" + name + ".so");
+    modhost::Instance pins(library);
+    return {modhost::lv2::PluginUri(library->Description().unique_id), modhost::lv2::PortLayout(pins.AudioPins())};
+}
+
+struct Ramp {
+    double from_volts, to_volts;
+};
+
+// A value and its timed changes.
+struct Steps {
+    double from_volts;
+    std::vector<std::pair<int, double>> changes;  // at, volts
+};
+
+// One render: choices by index, controls set in volts over silent signal ports, and signals
+// that ramp over the whole render with their controls at 0 V (every input's default but
+// Pitch's), so the module reads exactly the ramp the patch gives.
+struct HostCase {
+    const char* name;
+    const char* module;
+    std::map<std::string, int> choices;   // pin name -> choice
+    std::map<std::string, double> volts;  // pin name -> control value
+    std::map<std::string, Ramp> ramps;    // pin name -> signal
+    std::map<std::string, Steps> steps = {};  // pin name -> signal, timed changes in the patch
+};
+
+void PrintTo(const HostCase& param, std::ostream* out) { *out << param.name; }
+
+std::string VoltText(double volts) { return std::to_string(volts) + "V"; }
+
+size_t CountIn(const Module& module) {
+    return static_cast<size_t>(std::count_if(module.ports.begin(), module.ports.end(),
+                                             [](const Port& port) { return port.kind == PortKind::kAudioIn; }));
+}
+
+// The patch records every audio input, then the outputs.
+nlohmann::json PatchFor(const HostCase& param, const Module& module) {
+    nlohmann::json values = nlohmann::json::object(), automation = nlohmann::json::array(), record = nlohmann::json::array();
+    for (const Port& port : module.ports)
+        if (port.kind == PortKind::kChoiceIn) values[port.pin.name] = port.default_choice;  // Active ON
+    for (const auto& [pin, choice] : param.choices) values[pin] = choice;
+    for (const Port& port : module.ports) {
+        if (port.kind != PortKind::kAudioIn) continue;
+        record.push_back("m." + port.pin.name);
+        const auto set = param.volts.find(port.pin.name);
+        values[port.pin.name] = VoltText(set != param.volts.end() ? set->second : module.ports[port.partner].default_volts);
+        if (const auto step = param.steps.find(port.pin.name); step != param.steps.end()) {
+            values[port.pin.name] = VoltText(step->second.from_volts);
+            for (const auto& [at, volts] : step->second.changes)
+                automation.push_back({{"pin", "m." + port.pin.name}, {"at", at}, {"value", VoltText(volts)}});
+        }
+        if (const auto ramp = param.ramps.find(port.pin.name); ramp != param.ramps.end()) {
+            values[port.pin.name] = VoltText(ramp->second.from_volts);
+            automation.push_back({{"pin", "m." + port.pin.name}, {"ramp", {0, kLength}}, {"from", VoltText(ramp->second.from_volts)},
+                                  {"to", VoltText(ramp->second.to_volts)}});
+        }
+    }
+    for (const Port& port : module.ports)
+        if (port.kind == PortKind::kAudioOut) record.push_back("m." + port.pin.name);
+    // FFmpeg hands the filter the wav file's packets of 4096 bytes; the oscillator's phase
+    // rounds by where its calls are cut, so the patch cuts them where FFmpeg does.
+    const int run = 4096 / (4 * static_cast<int>(CountIn(module)));
+    return {{"sample_rate", kRate}, {"block_size", run}, {"duration", kLength},
+            {"modules", {{{"name", "m"}, {"module", param.module}, {"values", values}}}},
+            {"automation", automation}, {"record", record}};
+}
+
+// The control values a host is given: the set volts, and the choices as numbers.
+std::vector<std::pair<std::string, std::string>> Controls(const HostCase& param, const Module& module) {
+    std::vector<std::pair<std::string, std::string>> controls;
+    for (const Port& port : module.ports) {
+        if (port.kind == PortKind::kValueIn && param.volts.count(port.pin.name) != 0)
+            controls.emplace_back(port.symbol, std::to_string(param.volts.at(port.pin.name)));
+        if (port.kind == PortKind::kValueIn && (param.ramps.count(port.pin.name) != 0 || param.steps.count(port.pin.name) != 0))
+            controls.emplace_back(port.symbol, "0");
+        if (port.kind == PortKind::kChoiceIn && param.choices.count(port.pin.name) != 0)
+            controls.emplace_back(port.symbol, std::to_string(param.choices.at(port.pin.name)));
+    }
+    return controls;
+}
+
+std::string LilvPath() { return "LV2_PATH=" + render_test::ShellWord(LV2_BUNDLE_DIR); }
+
+RunResult RunFfmpeg(const TempDir& dir, const HostCase& param, const Module& module, const std::string& in,
+                    const std::string& out) {
+    // The URI's colons are escaped twice: once for the filter graph, once for the options.
+    std::string filter = "lv2=p=";
+    for (const char c : module.uri) filter += c == ':' ? std::string("\\\\:") : std::string(1, c);
+    std::string controls;
+    for (const auto& [symbol, value] : Controls(param, module)) controls += (controls.empty() ? "" : "|") + symbol + "=" + value;
+    if (!controls.empty()) filter += ":c=" + controls;
+    return RunCommand(dir, {FFMPEG, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", in, "-af", filter,
+                            "-c:a", "pcm_f32le", out},
+                      LilvPath());
+}
+
+// GStreamer names the element after the URI and each property after the port symbol, with
+// '-' for every other character; toggled ports are booleans.
+std::string GstName(const std::string& text) {
+    std::string name = text;
+    for (char& c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '-' && c != '+') c = '-';
+    return name;
+}
+
+RunResult RunGstreamer(const TempDir& dir, const HostCase& param, const Module& module, const std::string& in,
+                       const std::string& out) {
+    std::vector<std::string> words{GST_LAUNCH, "-q", "filesrc", "location=" + in, "!", "wavparse", "!", "audioconvert", "!", GstName(module.uri)};
+    for (const auto& [symbol, value] : Controls(param, module)) words.push_back(GstName(symbol) + "=" + value);
+    // GStreamer gives a toggled port false whatever its default: Active is set as the
+    // bundle's default, ON, unless the case sets it.
+    for (const Port& port : module.ports)
+        if (port.enables && param.choices.count(port.pin.name) == 0) words.push_back(GstName(port.symbol) + "=true");
+    for (const char* word : {"!", "wavenc", "!", "filesink"}) words.push_back(word);
+    words.push_back("location=" + out);
+    return RunCommand(dir, words, LilvPath() + " GST_REGISTRY=" + render_test::ShellWord((dir.Path() / "registry.bin").string()));
+}
+
+class OutsideHosts : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(OutsideHosts, RenderBitForBitWhatModhostRenders) {
+    const HostCase& param = GetParam();
+    const Module module = Load(param.module);
+    TempDir dir;
+    const std::string patch = dir.Write("patch.json", PatchFor(param, module).dump()).string();
+    const RunResult rendered = RunCommand(dir, {MODHOST_BINARY, "render", patch, "-o", (dir.Path() / "host.wav").string()});
+    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+    const render_test::Wav hosted = render_test::ReadWav(dir.Path() / "host.wav");
+
+    // The signal ports get the ramps modhost rendered, silence where a control sets the input.
+    std::vector<std::vector<float>> signals;
+    std::vector<int> output_channels;
+    int channel = 0;
+    for (const Port& port : module.ports) {
+        if (port.kind != PortKind::kAudioIn) continue;
+        std::vector<float> signal(kLength, 0.0f);
+        if (param.ramps.count(port.pin.name) != 0 || param.steps.count(port.pin.name) != 0)
+            for (int t = 0; t < kLength; ++t) signal[t] = hosted.frames[static_cast<size_t>(t) * hosted.info.channels + channel];
+        signals.push_back(std::move(signal));
+        ++channel;
+    }
+    for (; channel < hosted.info.channels; ++channel) output_channels.push_back(channel);
+    const std::string in = (dir.Path() / "in.wav").string();
+    ASSERT_TRUE(render_test::WriteWav(in, kRate, signals));
+
+    // Two silent renders would agree whatever the hosts did.
+    std::set<float> heard;
+    for (const int out : output_channels)
+        for (int t = 0; t < kLength; ++t) heard.insert(hosted.frames[static_cast<size_t>(t) * hosted.info.channels + out]);
+    EXPECT_GT(heard.size(), 1u);
+
+    for (const char* host : {"ffmpeg", "gstreamer"}) {
+        SCOPED_TRACE(host);
+        // GStreamer's lv2 element (1.22) keeps the channel count from its input pad to its
+        // output pad: a plug-in with more audio inputs than outputs is listed but cannot link.
+        if (std::string(host) == "gstreamer" && CountIn(module) != output_channels.size()) continue;
+        const std::string out = (dir.Path() / (std::string(host) + ".wav")).string();
+        const RunResult run = std::string(host) == "ffmpeg" ? RunFfmpeg(dir, param, module, in, out)
+                                                            : RunGstreamer(dir, param, module, in, out);
+        ASSERT_EQ(run.exit_code, 0) << run.err << run.out;
+        const render_test::Wav bridged = render_test::ReadWav(out);
+        ASSERT_EQ(bridged.info.frames, kLength);
+        ASSERT_EQ(bridged.info.channels, static_cast<int>(output_channels.size()));
+        for (int t = 0; t < kLength; ++t)
+            for (size_t o = 0; o < output_channels.size(); ++o) {
+                const float got = bridged.frames[t * output_channels.size() + o];
+                const float want = hosted.frames[static_cast<size_t>(t) * hosted.info.channels + output_channels[o]];
+                ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "frame " << t << ": " << got << ", modhost " << want;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundles, OutsideHosts,
+    ::testing::Values(
+        HostCase{"osc_saw_pitch_set", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}},
+        HostCase{"osc_sine_pitch_default", "mod_osc", {{"Waveform", 1}}, {}, {}},
+        // One rising edge inside one of FFmpeg's runs: a change at the step, as in the patch.
+        HostCase{"osc_saw_stepped_sync", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}, {{"Sync", {0.0, {{1000, 5.0}}}}}},
+        HostCase{"mix_control_set", "x_mix", {}, {{"Mix +/-5", 2.5}}, {{"Signal_A", {-3.0, 3.0}}, {"Signal_B", {4.0, -2.0}}}},
+        HostCase{"mix_signal", "x_mix", {{"Mix Mode", 1}}, {},
+                 {{"Signal_A", {-3.0, 3.0}}, {"Signal_B", {4.0, -2.0}}, {"Mix +/-5", {-5.0, 5.0}}}},
+        HostCase{"time_seconds_to_oct", "time_to_osc_pitch", {}, {}, {{"Time", {0.01, 4.0}}}},
+        HostCase{"delay_ramp_active_default", "unit_delay", {}, {}, {{"Signal In", {-1.0, 2.0}}}},
+        HostCase{"delay_impulse_active_default", "unit_delay", {}, {}, {}, {{"Signal In", {0.0, {{10, 8.0}, {11, 0.0}}}}}}),
+    [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
+
+// Every bundle becomes an element: the oscillator's and the mixer's several audio inputs
+// form one group, so GStreamer sees one input pad.
+TEST(OutsideHosts, GstreamerListsAllFourPlugins) {
+    TempDir dir;
+    const RunResult listed = RunCommand(dir, {GST_INSPECT, "lv2"},
+                                        LilvPath() + " GST_REGISTRY=" + render_test::ShellWord((dir.Path() / "registry.bin").string()));
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    for (const char* module : {"mod_osc", "x_mix", "time_to_osc_pitch", "unit_delay"})
+        EXPECT_NE(listed.out.find(GstName(Load(module).uri) + ": "), std::string::npos) << module << "\n" << listed.out;
+}
+
+}  // namespace

@@ -144,7 +144,7 @@ REALTIME_PACKAGES=(clang-22 libclang-rt-22-dev)
 build_realtime() {
     CC=clang-22 CXX=clang++-22 cmake -S . -B build-realtime -DCMAKE_BUILD_TYPE=Release \
         -DMODHOST_REALTIME_CHECK=ON >/dev/null
-    cmake --build build-realtime -j "$JOBS" --target modhost validate_probe_realtime
+    cmake --build build-realtime -j "$JOBS" --target modhost validate_probe_realtime validate_probe_guard_pages
 }
 
 realtime_check() {
@@ -160,6 +160,15 @@ realtime_check() {
         build-realtime/test_modules/validate/validate_probe_realtime.so || true)
     if ! grep -q RealtimeSanitizer <<<"$table"; then
         echo "Real-time check: the sanitizer missed the probe's allocation" >&2
+        return 1
+    fi
+    # A stray access inside a process call is told as a guard-page hit, not as the handler's
+    # own write in a nonblocking context.
+    table=$(./build-realtime/modhost validate --seed 1 --check guard-pages \
+        build-realtime/test_modules/validate/validate_probe_guard_pages.so || true)
+    if grep -q RealtimeSanitizer <<<"$table" || ! grep -q "guard page hit" <<<"$table"; then
+        echo "Real-time check: the guard-page report is lost under the sanitizer:" >&2
+        echo "$table" >&2
         return 1
     fi
     echo "Real-time check: no allocation, lock or system call in any process or event call"

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "call_state.h"
+
 enum { kMaxDescriptions = 4096 };
 
 static intptr_t SE_CALL AnswerHost(ModuleHostRecord* record, int32_t opcode, int32_t index, int32_t value,
@@ -32,12 +34,17 @@ static intptr_t SE_CALL AnswerHost(ModuleHostRecord* record, int32_t opcode, int
 
 static intptr_t Dispatch(Instance* instance, int32_t opcode, int32_t index, int32_t value, void* ptr,
                          float number) {
-    return instance->record->dispatcher(instance->record, opcode, index, value, ptr, number);
+    EnterModuleCall();
+    const intptr_t answer = instance->record->dispatcher(instance->record, opcode, index, value, ptr, number);
+    LeaveModuleCall("the dispatcher");
+    return answer;
 }
 
 int CreateInstance(const ModuleLibrary* library, Instance* instance) {
     memset(instance, 0, sizeof *instance);
+    EnterModuleCall();
     instance->record = (ModuleHostRecord*)library->make_module(0, SE_KIND_AUDIO, &AnswerHost, instance);
+    LeaveModuleCall("makeModule");
     if (instance->record == NULL) return -1;
     for (int32_t index = 0; index < kMaxDescriptions; ++index) {
         SEPinProperties properties;
@@ -75,6 +82,9 @@ int OpenInstance(Instance* instance, float sample_rate, int32_t block_size) {
     }
     instance->clock = 0;
     instance->block_start = 0;
+    /* A freshly opened object is called, whatever it asked before: one without inputs
+     * gets no event that could wake it. */
+    instance->sleeping = 0;
     Dispatch(instance, MD_OPEN, 0, 0, NULL, 0.0f);
     return 0;
 }
@@ -103,11 +113,15 @@ void SendInstanceStatus(Instance* instance, int32_t pin, int32_t status) {
     event.int_value = status;
     event.ptr_value = pin;
     instance->sleeping = 0;
+    EnterModuleCall();
     instance->record->event(instance->record->object, &event);
+    LeaveModuleCall("an event");
 }
 
 void ProcessInstance(Instance* instance, int32_t count) {
+    EnterModuleCall();
     instance->record->process(instance->record->object, instance->clock - instance->block_start, count);
+    LeaveModuleCall("a process routine");
     instance->clock += count;
 }
 

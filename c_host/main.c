@@ -1,8 +1,12 @@
 /* c_host: renders a plan through the module libraries of a folder and writes the recorded
- * pins as raw little-endian 32-bit floats, one frame of all channels per sample. */
+ * pins as raw little-endian 32-bit floats, one frame of all channels per sample. With
+ * --fp-state it makes every call into a module in the given x87 control word and MXCSR and
+ * fails when a call hands back another state. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include "call_state.h"
 #include "patch.h"
 #include "plan.h"
 
@@ -31,12 +35,22 @@ static int Render(const Plan* plan, const char* module_folder, FILE* out) {
 }
 
 int main(int argc, char** argv) {
+    char error[1200];
+    if (argc == 6 && strcmp(argv[1], "--fp-state") == 0) {
+        CallFpState state;
+        if (ParseCallFpState(argv[2], &state, error, sizeof error) != 0) {
+            fprintf(stderr, "c_host: %s\n", error);
+            return 2;
+        }
+        UseCallFpState(&state);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 4) {
-        fprintf(stderr, "usage: c_host PLAN MODULE_FOLDER OUT.f32\n");
+        fprintf(stderr, "usage: c_host [--fp-state X87_CONTROL:MXCSR] PLAN MODULE_FOLDER OUT.f32\n");
         return 2;
     }
     Plan plan;
-    char error[1200];
     if (ReadPlan(argv[1], &plan, error, sizeof error) != 0) {
         fprintf(stderr, "c_host: %s\n", error);
         FreePlan(&plan);
@@ -52,6 +66,10 @@ int main(int argc, char** argv) {
     if (fclose(out) != 0 && result == 0) {
         fprintf(stderr, "c_host: %s: cannot write\n", argv[3]);
         result = 1;
+    }
+    if (CallFpStateReport(error, sizeof error) != 0) {
+        fprintf(stderr, "c_host: %s\n", error);
+        if (result == 0) result = 1;
     }
     FreePlan(&plan);
     return result;

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "call_state.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #define LIBRARY_SUFFIX ".dll"
@@ -12,12 +14,16 @@
 #define LIBRARY_SUFFIX ".so"
 #endif
 
+/* Loading runs the library's own start-up code, so it counts as a call into the module. */
 static void* OpenLibrary(const char* path) {
+    EnterModuleCall();
 #if defined(_WIN32)
-    return (void*)LoadLibraryA(path);
+    void* handle = (void*)LoadLibraryA(path);
 #else
-    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
 #endif
+    LeaveModuleCall("loading the library");
+    return handle;
 }
 
 /* The entry's address as the interface's function type; going through memcpy keeps the
@@ -55,7 +61,10 @@ int LoadModuleLibrary(const char* folder, const char* name, ModuleLibrary* libra
     /* A host reads the description before it makes anything. */
     ModuleProperties properties;
     memset(&properties, 0, sizeof properties);
-    if (library->get_module_properties(0, &properties) != 1) {
+    EnterModuleCall();
+    const int32_t described = library->get_module_properties(0, &properties);
+    LeaveModuleCall("getModuleProperties");
+    if (described != 1) {
         snprintf(error, error_size, "%s: getModuleProperties refuses module 0", path);
         UnloadModuleLibrary(library);
         return -1;
@@ -65,10 +74,12 @@ int LoadModuleLibrary(const char* folder, const char* name, ModuleLibrary* libra
 
 void UnloadModuleLibrary(ModuleLibrary* library) {
     if (library->handle == NULL) return;
+    EnterModuleCall();
 #if defined(_WIN32)
     FreeLibrary((HMODULE)library->handle);
 #else
     dlclose(library->handle);
 #endif
+    LeaveModuleCall("unloading the library");
     library->handle = NULL;
 }

@@ -1,9 +1,11 @@
 // The fuzzers' bare host: buffers, clock, events and checked process calls for one object.
 #include "fuzz/fuzz_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace fuzz {
 
@@ -27,6 +29,14 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b, int32_t 
 }
 
 }  // namespace
+
+bool Unwritten(float sample) {
+    uint32_t bits;
+    std::memcpy(&bits, &sample, sizeof bits);
+    return bits == kUnwrittenBits;
+}
+
+float Writable(float sample) { return Unwritten(sample) ? std::numeric_limits<float>::quiet_NaN() : sample; }
 
 void Broken(const std::string& what) {
     std::fprintf(stderr, "module broke its promise: %s\n", what.c_str());
@@ -65,12 +75,34 @@ void FuzzHost::Open(int32_t pin_count, int32_t block_size) {
     m_pin_count = pin_count;
     m_block_size = block_size;
     m_buffers.assign(pin_count, std::vector<float>(block_size, 0.0f));
+    float unwritten;
+    std::memcpy(&unwritten, &kUnwrittenBits, sizeof unwritten);
+    for (int32_t pin = 0; pin < pin_count && pin < static_cast<int32_t>(m_pins.size()); ++pin)
+        if (m_pins[pin].direction == DR_OUT) m_buffers[pin].assign(block_size, unwritten);
     m_before = m_buffers;
     for (int32_t pin = 0; pin < pin_count && pin < static_cast<int32_t>(m_pins.size()); ++pin)
         if (m_pins[pin].datatype == DT_FSAMPLE && m_pins[pin].variable != nullptr)
             *static_cast<float**>(m_pins[pin].variable) = m_buffers[pin].data();
     m_sleeping = false;
+    m_outputs_owed = false;
+    m_changed.assign(m_pins.size(), false);
+    m_unnotified = 0;
+    m_unwritten.clear();
     Dispatch(MD_OPEN);
+}
+
+void FuzzHost::ChoiceWritten(int32_t pin) {
+    if (!m_changed[pin]) ++m_unnotified;
+    m_changed[pin] = true;
+}
+
+bool FuzzHost::ChoicesInLists() const {
+    for (const FuzzPin& pin : m_pins) {
+        if (pin.datatype != DT_ENUM || pin.variable == nullptr) continue;
+        const int16_t choice = *static_cast<const int16_t*>(pin.variable);
+        if (choice < 0 || choice >= pin.choices) return false;
+    }
+    return true;
 }
 
 void FuzzHost::SetClock(int32_t clock) {
@@ -89,16 +121,27 @@ void FuzzHost::SendEvent(int32_t type, int32_t int_value, int16_t short_value, i
     event.short_value = short_value;
     event.ptr_value = ptr_value;
     m_sleeping = false;
+    if (type == EV_PIN_STATUS && ptr_value >= 0 && ptr_value < static_cast<intptr_t>(m_changed.size()) &&
+        m_changed[ptr_value]) {
+        m_changed[ptr_value] = false;
+        --m_unnotified;
+    }
     m_record->event(m_record->object, &event);
 }
 
 void FuzzHost::Process(int32_t count, bool honour_sleep) {
     const int32_t offset = Offset();
     if (!(honour_sleep && m_sleeping)) {
+        const bool held = m_sleeping || !m_outputs_owed || m_unnotified > 0;
+        if (held) m_unwritten.clear();
         for (int32_t pin = 0; pin < m_pin_count; ++pin) m_before[pin] = m_buffers[pin];
         m_in_process = true;
         m_record->process(m_record->object, offset, count);
         m_in_process = false;
+        // A module may hold what its buffer held (a hold switched on at once) if it asks
+        // for sleep within a block; one that keeps running on without writing is broken.
+        if (!m_unwritten.empty() && m_unwritten_for >= m_block_size) Broken(m_unwritten);
+        if (!m_unwritten.empty()) m_unwritten_for += count;
         for (int32_t pin = 0; pin < m_pin_count; ++pin) {
             const bool output = pin < static_cast<int32_t>(m_pins.size()) && m_pins[pin].direction == DR_OUT;
             if (!output && !SameBits(m_buffers[pin], m_before[pin], 0, m_block_size))
@@ -106,6 +149,14 @@ void FuzzHost::Process(int32_t count, bool honour_sleep) {
             if (output && !(SameBits(m_buffers[pin], m_before[pin], 0, offset) &&
                             SameBits(m_buffers[pin], m_before[pin], offset + count, m_block_size)))
                 Broken("a process call wrote outside its samples on pin " + std::to_string(pin));
+            if (!output || held || !m_unwritten.empty()) continue;
+            const float* samples = m_buffers[pin].data();
+            const float* unwritten = std::find_if(samples + offset, samples + offset + count, Unwritten);
+            if (unwritten != samples + offset + count) {
+                m_unwritten = "output pin " + std::to_string(pin) + " sample " + std::to_string(unwritten - samples) +
+                              " never written since the open";
+                m_unwritten_for = 0;
+            }
         }
     }
     m_clock = SEClockAfter(m_clock, count);
@@ -138,6 +189,7 @@ intptr_t FuzzHost::Answer(int32_t opcode, int32_t index, int32_t value, void* pt
             return m_block_start;
         case HC_SLEEP:
             m_sleeping = true;
+            m_unwritten.clear();
             return 0;
         case HC_GET_PIN_COUNT:
             return m_pin_count;

@@ -42,14 +42,18 @@ void WriteValue(FuzzInput& in, FuzzHost& host, int32_t pin) {
     const fuzz::FuzzPin& p = host.Pins()[pin];
     if (p.direction != DR_IN) return;
     if (p.datatype == DT_ENUM && p.variable != nullptr) {
-        *static_cast<int16_t*>(p.variable) = Choice(in, p);
+        const int16_t choice = Choice(in, p);
+        *static_cast<int16_t*>(p.variable) = choice;
+        host.ChoiceWritten(pin);
+        if (choice < 0 || choice >= p.choices) host.SetOutputsOwed(false);  // until the next open
     } else if (p.datatype == DT_FSAMPLE) {
         float* buffer = host.Buffer(pin);
         const int32_t from = static_cast<int32_t>(in.Below(static_cast<uint32_t>(host.BlockSize())));
         const bool ramp = in.Flag();
         const float value = in.SpecialFloat();
         const float step = ramp ? in.SpecialFloat() * 0.001f : 0.0f;
-        for (int32_t k = from; k < host.BlockSize(); ++k) buffer[k] = value + step * static_cast<float>(k - from);
+        for (int32_t k = from; k < host.BlockSize(); ++k)
+            buffer[k] = fuzz::Writable(value + step * static_cast<float>(k - from));
     }
 }
 
@@ -73,8 +77,14 @@ void Open(FuzzInput& in, FuzzHost& host) {
     const int32_t fewest = host.FewestPins();
     host.Open(fewest + static_cast<int32_t>(in.Below(static_cast<uint32_t>(described - fewest + 3))), block_size);
     for (int32_t pin = 0; pin < host.PinCount() && pin < described; ++pin) WriteValue(in, host, pin);
+    // A choice pin the host no longer holds keeps what an earlier open wrote.
+    host.SetOutputsOwed(host.ChoicesInLists());
     host.SetClock(Clock(in));
-    if (in.Below(8) != 0) FirstStatuses(in, host);
+    if (in.Below(8) != 0) {
+        FirstStatuses(in, host);
+    } else {
+        host.SetOutputsOwed(false);  // a host that skips them leaves the module unset
+    }
 }
 
 void CheckDescriptions(FuzzInput& in, FuzzHost& host) {

@@ -9,6 +9,13 @@
 #include <cstring>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#include <sanitizer/rtsan_interface.h>
+#define MODHOST_RTSAN 1
+#endif
+#endif
+
 namespace modhost {
 
 namespace {
@@ -53,6 +60,11 @@ void AppendNumber(char* text, size_t capacity, long long value) {
 }
 
 void OnFault(int signal, siginfo_t* info, void*) {
+#ifdef MODHOST_RTSAN
+    // The fault comes from inside a process call, where the real-time sanitizer forbids the
+    // write below: its report would hide which buffer was touched. The process ends anyway.
+    __rtsan_disable();
+#endif
     const char* address = static_cast<const char*>(info->si_addr);
     for (const LiveBuffer& buffer : g_live) {
         if (buffer.mapping_start == nullptr || address < buffer.mapping_start || address >= buffer.mapping_end)

@@ -116,6 +116,9 @@ void Instance::Open() {
     }
     m_clock = 0;
     m_block_start = 0;
+    // A freshly opened object is called, whatever it asked before: one without inputs
+    // gets no event that could wake it.
+    m_sleeping = false;
     Dispatch(MD_OPEN);
     m_opened = true;
 }

@@ -77,7 +77,8 @@ public:
     // (null: its own); each holds at least block-size samples and outlives the object's use.
     void UseBuffers(std::vector<float*> buffers);
     // Allocates one buffer of block-size samples per pin, writes each DT_FSAMPLE
-    // variable's buffer address and every pin's default value, then MD_OPEN.
+    // variable's buffer address and every pin's default value, then MD_OPEN: the object
+    // is awake after it, whatever it asked before.
     void Open();
 
     // --- after Open, between process calls ---
@@ -101,11 +102,14 @@ public:
     void StartBlock();
     // Calls the current process routine for `count` samples at the current clock and
     // advances the clock. The samples must fit in the block.
-    void Process(int32_t count) {
+    void Process(int32_t count) { ProcessWith(m_record->process, count); }
+    // The same with a routine the host read earlier, as a host that caches it until the
+    // module reports a change.
+    void ProcessWith(ProcessEntry entry, int32_t count) {
         // Inline, as the host's cost per call is measured: only the refusal is out of line.
         const int32_t offset = SEClockDistance(m_block_start, m_clock);
         if (count < 1 || offset < 0 || count > m_block_size - offset) RefuseProcess(count, offset);
-        CallProcess(m_record->process, m_record->object, offset, count);
+        CallProcess(entry, m_record->object, offset, count);
         m_clock = SEClockAfter(m_clock, count);
     }
     // Advances the clock without calling the module (a sleeping module).

@@ -77,6 +77,16 @@ void WriteValuePort(std::ostream& out, const Port& port, const std::vector<Port>
     out << "        rdfs:comment " << TurtleString(comment) << "\n";
 }
 
+// Hidden from generic controls and free to leave unconnected: it only pairs an input
+// channel with an output channel in hosts that run the groups as one stream each.
+void WriteSparePort(std::ostream& out, const Port& port, const std::string& group) {
+    WritePortHead(out, port, "OutputPort", "ControlPort");
+    out << "        pg:group <" << group << "> ;\n";
+    out << "        lv2:portProperty lv2:connectionOptional , pprop:notOnGUI ;\n";
+    out << "        rdfs:comment \"Never written. It gives the output group a port for each signal input, "
+           "for hosts that run a plug-in channel for channel, where it is a silent channel.\"\n";
+}
+
 void WriteChoicePort(std::ostream& out, const Port& port, const PluginMeta& meta) {
     WritePortHead(out, port, "InputPort", "ControlPort");
     if (port.enables) out << "        lv2:designation lv2:enabled ;\n";
@@ -91,10 +101,6 @@ void WriteChoicePort(std::ostream& out, const Port& port, const PluginMeta& meta
         out << "[ rdfs:label " << TurtleString(choices[choice]) << " ; rdf:value " << choice << " ]";
     }
     out << "\n";
-}
-
-size_t CountOf(const std::vector<Port>& ports, PortKind kind) {
-    return static_cast<size_t>(std::count_if(ports.begin(), ports.end(), [&](const Port& p) { return p.kind == kind; }));
 }
 
 }  // namespace
@@ -114,11 +120,12 @@ std::string ManifestTtl(const std::string& uri, const ModuleDescription& module,
 std::string PluginTtl(const std::string& uri, const ModuleDescription& module, const std::vector<Port>& ports,
                       PluginVersion version) {
     const PluginMeta meta = MetaFor(module);
-    // The audio inputs form one group, and so do the outputs where there are several: hosts
-    // that give each group one multichannel connection then see one input and one output.
+    // The audio inputs form one group, and so do the outputs where there are several or
+    // spares beside them: hosts that give each group one multichannel connection then see
+    // one input and one output.
     const std::string inputs = uri + "#signal_inputs", outputs = uri + "#signal_outputs";
     const bool group_inputs = CountOf(ports, PortKind::kAudioIn) > 0;
-    const bool group_outputs = CountOf(ports, PortKind::kAudioOut) > 1;
+    const bool group_outputs = CountOf(ports, PortKind::kAudioOut) > 1 || CountOf(ports, PortKind::kSpareOut) > 0;
 
     std::ostringstream out;
     out << kPrefixes;
@@ -159,6 +166,7 @@ std::string PluginTtl(const std::string& uri, const ModuleDescription& module, c
             case PortKind::kValueIn: WriteValuePort(out, port, ports); break;
             case PortKind::kAudioIn: WriteAudioPort(out, port, group_inputs ? inputs : "", ports); break;
             case PortKind::kAudioOut: WriteAudioPort(out, port, group_outputs ? outputs : "", ports); break;
+            case PortKind::kSpareOut: WriteSparePort(out, port, outputs); break;
         }
         out << "    ]";
     }

@@ -49,6 +49,10 @@ std::string SymbolFromName(const std::string& name) {
     return symbol;
 }
 
+size_t CountOf(const std::vector<Port>& ports, PortKind kind) {
+    return static_cast<size_t>(std::count_if(ports.begin(), ports.end(), [&](const Port& p) { return p.kind == kind; }));
+}
+
 std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pins) {
     std::vector<Port> ports;
     std::set<std::string> used;
@@ -86,6 +90,17 @@ std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pin
         control.partner = ports[signal].index;
         ports[signal].partner = control.index;
         ports.push_back(std::move(control));
+    }
+    // A host that runs a plug-in as one multichannel stream in and one out, channel for
+    // channel, needs as many ports in the output group as there are audio inputs.
+    const size_t audio_in = CountOf(ports, PortKind::kAudioIn), audio_out = CountOf(ports, PortKind::kAudioOut);
+    for (size_t channel = audio_out + 1; audio_out > 0 && channel <= audio_in; ++channel) {
+        Port spare;
+        spare.index = static_cast<uint32_t>(ports.size());
+        spare.kind = PortKind::kSpareOut;
+        spare.symbol = UniqueSymbol("Unused_channel_" + std::to_string(channel), used);
+        spare.name = "Unused channel " + std::to_string(channel);
+        ports.push_back(std::move(spare));
     }
     return ports;
 }

@@ -10,8 +10,9 @@
 namespace modhost::lv2 {
 
 // kAudioIn: the signal a host wires to a DT_FSAMPLE input; kValueIn: that input's control
-// (volts), which the bridge adds to the signal; kChoiceIn: a DT_ENUM input.
-enum class PortKind { kAudioIn, kAudioOut, kChoiceIn, kValueIn };
+// (volts), which the bridge adds to the signal; kChoiceIn: a DT_ENUM input; kSpareOut: a
+// control output the bridge never writes, in the output group beside the audio outputs.
+enum class PortKind { kAudioIn, kAudioOut, kChoiceIn, kValueIn, kSpareOut };
 
 struct Port {
     uint32_t index = 0;  // LV2 port index: position in the layout
@@ -33,9 +34,12 @@ struct Port {
 
 // The ports in pin order: DT_FSAMPLE inputs and outputs as audio ports, DT_ENUM inputs as
 // integer control ports; then one volt control per DT_FSAMPLE input, in pin order, so that
-// the indices of the ports before them stay what they were. Pins of other kinds have no
-// port: the host keeps their defaults.
+// the indices of the ports before them stay what they were; last, where the audio inputs
+// outnumber the audio outputs, as many spare outputs as make up the difference. Pins of
+// other kinds have no port: the host keeps their defaults.
 std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pins);
+
+size_t CountOf(const std::vector<Port>& ports, PortKind kind);
 
 // The pin name with every run of characters outside [A-Za-z0-9] turned into one '_', no
 // '_' at either end, "pin" for a name with nothing left and "pin_" before a leading digit.

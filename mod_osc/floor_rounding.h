@@ -88,7 +88,7 @@ private:
     }
     static void Write(State state) { asm volatile("ldmxcsr %0" : : "m"(state) : "memory"); }
     // Only the rounding field and the exception masks change; flush-to-zero and the other
-    // settings stay as the host had them.
+    // settings stay as the framework's entry set them (off).
     static void EnterRoundingDown(State saved) { Write((saved & ~kRoundingBits) | kRoundDown | kAllMasked); }
     static void SetRounding(State rounding) { Write((Read() & ~kRoundingBits) | rounding); }
 #else

@@ -18,6 +18,7 @@
 #include "mod_osc/tables.h"
 #include "se_sdk2/SEGUI_base.h"
 #include "se_sdk2/SEModule_base.h"
+#include "se_sdk2/fp_state.h"
 #include "se_sdk2/se_entry.h"
 #include "se_sdk2/se_pin_description.h"
 #include "se_sdk2/sleep_countdown.h"
@@ -241,6 +242,10 @@ void Module::Open() {
 // A rate that is not positive (0, negative, NaN) gives the oscillator no time base: every
 // increment is then 0, so the output stands still instead of turning non-finite.
 void Module::SetUpRate(float rate) {
+    // The tables and scales are long double terms: at 64-bit precision, to nearest, whatever
+    // x87 state the host left.
+    const se::X87State x87;
+    rate = se::ComputedInside(rate);
     g_sample_rate = rate;
     const bool usable = rate > 0.0f;
     g_oct_base = usable ? 13.75 / rate : 0.0;

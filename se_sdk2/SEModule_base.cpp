@@ -1,6 +1,7 @@
 // The audio-side object's side of the host interface: record, dispatch, pins and events.
 #include "se_sdk2/SEModule_base.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -11,16 +12,32 @@ namespace {
 // One per library: each answer to MD_GET_PROCESS_INFO overwrites it for the asking object.
 ProcessRoutineInfo g_process_routine_info;
 
+// Opening, events and the rest compute in the module's floating-point state too: the
+// oscillator's rate values and increments are worked out there.
 intptr_t SE_CALL DispatcherEntry(ModuleHostRecord* record, int32_t opcode, int32_t index,
                                  int32_t value, void* ptr, float number) {
+    const se::SseState state;
     return static_cast<SEModule_base*>(record->object)->Dispatch(opcode, index, value, ptr, number);
 }
 
 void SE_CALL EventEntryPoint(void* object, HostEvent* event) {
+    const se::SseState state;
     static_cast<SEModule_base*>(object)->HandleEvent(event);
 }
 
 void SE_CALL ProcessNothingEntry(void*, int32_t, int32_t) {}
+
+// "no pins", "1 pin", "3 pins": what a host holds, for contract messages.
+struct PinsText {
+    char text[32];
+    explicit PinsText(int32_t count) {
+        if (count <= 0) {
+            std::snprintf(text, sizeof text, "no pins");
+        } else {
+            std::snprintf(text, sizeof text, "%ld pin%s", static_cast<long>(count), count == 1 ? "" : "s");
+        }
+    }
+};
 
 }  // namespace
 
@@ -48,10 +65,15 @@ SEModule_base::~SEModule_base() { delete[] m_pins; }
 void SEModule_base::OnPinStatusChange(SEPin*) {}
 
 void SEModule_base::HandleEvent(HostEvent* e) {
-    SE_CHECK(e->time_stamp == SampleClock());
+    const int32_t clock = SampleClock();
+    SE_CHECK_HOST(e->time_stamp == clock, "the host sent an event stamped %ld at sample clock %ld",
+                  static_cast<long>(e->time_stamp), static_cast<long>(clock));
     switch (e->event_type) {
         case EV_PIN_STATUS: {
-            SEPin* pin = GetPin(static_cast<int32_t>(e->ptr_value));
+            const intptr_t number = e->ptr_value;
+            SE_CHECK_HOST(number >= 0 && number < m_pin_count, "the host sent a status for pin %ld and holds %s",
+                          static_cast<long>(number), PinsText(m_pin_count).text);
+            SEPin* pin = GetPin(static_cast<int32_t>(number));
             // A pin the host holds beyond the described ones (without IO_REPEAT_LAST) was
             // never bound: it stands for nothing, so its events change nothing.
             if (pin->m_module != nullptr) pin->OnStatusChange(e->int_value);
@@ -91,7 +113,7 @@ intptr_t SEModule_base::Dispatch(int32_t opcode, int32_t index, int32_t value, v
         }
         case MD_REFUSED_7:
         case MD_REFUSED_10:
-            SE_CHECK(false);
+            SE_CHECK_HOST(false, "the host sent opcode %ld, which the interface refuses", static_cast<long>(opcode));
             return 0;
         case MD_RESET:
             OnReset();
@@ -122,11 +144,11 @@ void SEModule_base::Open() {
     }
 
     SEPinProperties properties;
-    int32_t pin = 0;
-    int32_t description = 0;
     auto audio_side = [](const SEPinProperties& p) {
         return (p.flags & IO_UI_COMMUNICATION) == 0 || (p.flags & IO_AUDIO_SIDE) != 0;
     };
+    int32_t pin = 0;
+    int32_t description = 0;
     for (;;) {
         if (!ReadPinProperties(description, &properties)) break;
         if (pin >= pin_count) break;
@@ -149,7 +171,8 @@ void SEModule_base::SetSampleRate(float rate) { m_host_sample_rate = rate; }
 // Every process call handles at least one sample, so no block can be smaller: a host that
 // sets one breaks the interface, and a module would index before its buffers.
 void SEModule_base::SetBlockSize(int32_t size) {
-    SE_CHECK(size >= 1);
+    SE_CHECK_HOST(size >= 1, "the host set a block size of %ld; a process call has at least one sample",
+                  static_cast<long>(size));
     m_host_block_size = size;
 }
 float SEModule_base::SampleRate() { return m_host_sample_rate; }
@@ -168,10 +191,18 @@ intptr_t SEModule_base::CallHost(int32_t opcode, int32_t index, int32_t value, v
 int32_t SEModule_base::SampleClock() { return static_cast<int32_t>(CallHost(HC_GET_SAMPLE_CLOCK)); }
 
 SEPin* SEModule_base::GetPin(int32_t index) {
-    SE_CHECK(m_pins != 0);
-    // A module asks only for pins it describes; a host holding fewer than that (or an
-    // event for a number it holds no pin for) breaks the interface.
-    SE_CHECK(index >= 0 && index < m_pin_count);
+    // A module asks only for pins it describes: a negative number is the module's own fault.
+    SE_CHECK(index >= 0);
+    // A host holding fewer pins than that breaks the interface; it is told how many the
+    // module needs, or which pin it asked for past the sample pins.
+    if (index >= m_pin_count) {
+        const PinsText held(m_pin_count);
+        const int32_t sample_pins = SamplePins();
+        SE_CHECK_HOST(index >= sample_pins, "the host holds %s, the module needs %ld sample pin%s", held.text,
+                      static_cast<long>(sample_pins), sample_pins == 1 ? "" : "s");
+        SE_CHECK_HOST(index < m_pin_count, "the host holds %s, the module asks for pin %ld", held.text,
+                      static_cast<long>(index));
+    }
     return &m_pins[index];
 }
 
@@ -180,6 +211,18 @@ void SEModule_base::SetProcessRoutine(const ProcessRoutineRef& routine) {
     m_process_routine = routine;
     m_record.process = routine.entry;
     CallHost(HC_PROCESS_ROUTINE_CHANGED);
+}
+
+// Counted only for a contract message: Open reads the descriptions in an order hosts see.
+int32_t SEModule_base::SamplePins() {
+    SEPinProperties properties;
+    int32_t sample_pins = 0;
+    for (int32_t description = 0, number = 0; ReadPinProperties(description, &properties); ++description) {
+        if ((properties.flags & IO_UI_COMMUNICATION) != 0 && (properties.flags & IO_AUDIO_SIDE) == 0) continue;
+        ++number;
+        if (properties.datatype == DT_FSAMPLE) sample_pins = number;
+    }
+    return sample_pins;
 }
 
 bool SEModule_base::ReadPinProperties(int32_t index, SEPinProperties* properties) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "se_sdk2/SEPin.h"
+#include "se_sdk2/fp_state.h"
 #include "se_sdk2/se_interface.h"
 
 class SEModule_base {
@@ -49,6 +50,9 @@ public:
     const ProcessRoutineRef& CurrentProcessRoutine() const { return m_process_routine; }
 
 protected:
+    // The described pins up to the last float pin, which a host must hold.
+    int32_t SamplePins();
+
     HostCallback m_host_callback;
     ModuleHostRecord m_record;
     float m_host_sample_rate;
@@ -74,10 +78,12 @@ template <auto Routine>
 struct ProcessRoutineBinding;
 
 // The plain entry of a member routine: the host passes the record's object word, which is
-// the SEModule_base subobject's address.
+// the SEModule_base subobject's address. The routine runs in the module's floating-point
+// state.
 template <class M, void (M::*Routine)(int32_t, int32_t)>
 struct ProcessRoutineBinding<Routine> {
     static void SE_CALL Entry(void* object, int32_t buffer_offset, int32_t sample_count) {
+        const SseState state;
         M* module = static_cast<M*>(static_cast<SEModule_base*>(object));
         (module->*Routine)(buffer_offset, sample_count);
     }

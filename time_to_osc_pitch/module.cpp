@@ -1,9 +1,11 @@
 // The period-to-pitch module: pins, routine choice, output status and sleep; maths in pitch_conversion.h.
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 
 #include "se_sdk2/SEGUI_base.h"
 #include "se_sdk2/SEModule_base.h"
+#include "se_sdk2/fp_state.h"
 #include "se_sdk2/se_entry.h"
 #include "se_sdk2/se_pin_description.h"
 #include "se_sdk2/sleep_countdown.h"
@@ -84,6 +86,9 @@ void Module::Open() {
     SEModule_base::Open();
     m_block_size = BlockSize();
     m_out_pin = GetPin(kPitchPin);
+    // Without the mode pins no event for them ever comes: the routine follows the
+    // module's own values (the defaults) from the start.
+    if (m_pin_count <= kTimeModePin) InstallConversion();
 }
 
 // A Pitch Mode outside its choice list has no routine: the current one stays.
@@ -104,9 +109,15 @@ void Module::OnPinStatusChange(SEPin* pin) {
     m_sleep_countdown = m_block_size;
 }
 
+// The Oct law takes its logarithm from the C runtime, which on 32-bit x86 computes on the x87
+// at whatever precision and rounding the host left there.
+template <PitchScale S>
+using ConversionState = std::conditional_t<S == PitchScale::kOctave, se::RuntimeMathState, se::NoFpChange>;
+
 template <PitchScale S, TimeUnit U>
 void Module::Convert(int32_t buffer_offset, int32_t sample_count) {
     using Conversion = time_to_osc_pitch::Conversion<S, U>;
+    [[maybe_unused]] const ConversionState<S> state;
     if (m_sleep_enabled && se::CountDownToSleep(m_sleep_countdown, sample_count)) CallHost(HC_SLEEP);
     const float* time = m_time_in + buffer_offset;
     float* pitch = m_pitch_out + buffer_offset;

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include <algorithm>
 #include <iomanip>
+#include <optional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -25,6 +27,7 @@ struct ValidateOptions {
     std::vector<std::string> checks;
     uint64_t seed = 0;
     bool seed_given = false;
+    int level = validate::kDefaultLevel;
     bool json = false;
     double timeout = kDefaultTimeout;
 };
@@ -46,7 +49,9 @@ std::string ShellWord(const std::string& word) {
 
 std::string ReplayCommand(const ValidateOptions& options, const std::string& check, const std::string& path) {
     std::ostringstream command;
-    command << "modhost validate --seed " << options.seed << " --check " << check;
+    command << "modhost validate --seed " << options.seed;
+    if (options.level != validate::kDefaultLevel) command << " --level " << options.level;
+    command << " --check " << check;
     if (options.timeout != kDefaultTimeout) command << " --timeout " << options.timeout;
     command << " " << ShellWord(path);
     return command.str();
@@ -56,14 +61,14 @@ void PrintTable(const ValidateOptions& options, const std::vector<LibraryReport>
     for (const LibraryReport& report : reports) {
         std::cout << report.path << " (" << report.module << "), seed " << options.seed << "\n";
         for (const auto& [check, outcome] : report.checks) {
-            std::cout << "  " << std::left << std::setw(18) << check << (outcome.passed ? "pass" : "FAIL");
+            std::cout << "  " << std::left << std::setw(21) << check << (outcome.passed ? "pass" : "FAIL");
             if (outcome.passed) {
                 std::cout << "\n";
                 continue;
             }
             std::cout << "  " << outcome.detail << "\n";
-            if (!outcome.scenario.empty()) std::cout << std::setw(26) << "" << "in: " << outcome.scenario << "\n";
-            std::cout << std::setw(26) << "" << "replay: " << ReplayCommand(options, check, report.path) << "\n";
+            if (!outcome.scenario.empty()) std::cout << std::setw(29) << "" << "in: " << outcome.scenario << "\n";
+            std::cout << std::setw(29) << "" << "replay: " << ReplayCommand(options, check, report.path) << "\n";
         }
     }
 }
@@ -80,22 +85,70 @@ void PrintJson(const ValidateOptions& options, const std::vector<LibraryReport>&
                 entry["replay"] = ReplayCommand(options, check, report.path);
                 entry["output"] = outcome.child_output;
             }
+            if (!outcome.costs.empty()) {
+                nlohmann::json costs = nlohmann::json::array();
+                for (const validate::Outcome::Cost& cost : outcome.costs)
+                    costs.push_back({{"scenario", cost.scenario}, {"ns_per_sample", cost.nanoseconds_per_sample}});
+                entry["costs"] = costs;
+            }
             checks.push_back(entry);
         }
         libraries.push_back({{"path", report.path}, {"module", report.module}, {"checks", checks}});
     }
-    const nlohmann::json document = {{"seed", options.seed}, {"passed", passed}, {"libraries", libraries}};
+    const nlohmann::json document = {
+        {"seed", options.seed}, {"level", options.level}, {"passed", passed}, {"libraries", libraries}};
     std::cout << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
-int RunValidate(ValidateOptions& options) {
-    for (const std::string& check : options.checks) {
-        if (validate::IsCheck(check)) continue;
-        std::cerr << "modhost validate: --check: no check named \"" << check << "\" (see --list)\n";
-        return kExitBadInput;
+// The checks to run: those the patterns of --check name, whatever their level, or else every
+// check of the level; each once, in the order they run.
+std::optional<std::vector<std::string>> ChosenChecks(const ValidateOptions& options) {
+    std::vector<std::string> chosen;
+    for (const validate::CheckInfo& info : validate::Checks()) {
+        bool wanted = options.checks.empty() && info.level <= options.level;
+        for (const std::string& pattern : options.checks) {
+            const std::vector<std::string> matching = validate::MatchingChecks(pattern);
+            wanted = wanted || std::find(matching.begin(), matching.end(), info.name) != matching.end();
+        }
+        if (wanted) chosen.push_back(info.name);
     }
-    if (options.checks.empty())
-        for (const validate::CheckInfo& info : validate::Checks()) options.checks.push_back(info.name);
+    for (const std::string& pattern : options.checks) {
+        if (!validate::MatchingChecks(pattern).empty()) continue;
+        const bool plain_name = pattern.find_first_of("*?[") == std::string::npos;
+        std::cerr << "modhost validate: --check: " << (plain_name ? "no check named" : "no check matches") << " \""
+                  << pattern << "\" (see --list)\n";
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+void PrintList(bool json) {
+    if (!json) {
+        for (const validate::CheckInfo& info : validate::Checks())
+            std::cout << std::left << std::setw(20) << info.name << info.level << "  " << info.summary << "\n";
+        return;
+    }
+    nlohmann::json checks = nlohmann::json::array();
+    for (const validate::CheckInfo& info : validate::Checks())
+        checks.push_back({{"name", info.name}, {"level", info.level}, {"looks_for", info.summary}});
+    const nlohmann::json document = {{"default_level", validate::kDefaultLevel},
+                                     {"highest_level", validate::kHighestLevel},
+                                     {"checks", checks}};
+    std::cout << document.dump(2) << "\n";
+}
+
+// A level by number or by name.
+std::optional<int> ParseLevel(const std::string& text) {
+    static const char* const kNames[] = {"standard", "thorough", "strict"};
+    for (int level = validate::kLowestLevel; level <= validate::kHighestLevel; ++level)
+        if (text == std::to_string(level) || text == kNames[level - validate::kLowestLevel]) return level;
+    return std::nullopt;
+}
+
+int RunValidate(ValidateOptions& options) {
+    const std::optional<std::vector<std::string>> chosen = ChosenChecks(options);
+    if (!chosen) return kExitBadInput;
+    options.checks = *chosen;
     if (!options.seed_given) options.seed = std::random_device{}();
 
     std::vector<LibraryReport> reports;
@@ -115,7 +168,8 @@ int RunValidate(ValidateOptions& options) {
             return kExitBadInput;
         } else {
             for (const std::string& check : options.checks)
-                report.checks.emplace_back(check, validate::RunCheck(path, check, options.seed, options.timeout));
+                report.checks.emplace_back(
+                    check, validate::RunCheck(path, check, options.seed, options.level, options.timeout));
         }
         reports.push_back(std::move(report));
     }
@@ -140,18 +194,27 @@ void AddValidateCommand(CLI::App& app, int& exit_code) {
     command->add_option("--seed", options->seed, "Seed of the random choices (default: a new one, printed)")
         ->type_name("N")
         ->each([options](const std::string&) { options->seed_given = true; });
-    command->add_option("--check", options->checks, "Run only this check (repeatable; see --list)")
-        ->type_name("NAME")
+    command->add_option("--check", options->checks,
+                        "Run only the checks this names, at any level: a name or a pattern such as 'status-*' "
+                        "(repeatable; see --list)")
+        ->type_name("PATTERN")
         ->allow_extra_args(false);
+    command->add_option_function<std::string>(
+               "--level",
+               [options](const std::string& text) { options->level = ParseLevel(text).value_or(options->level); },
+               "How hard to look: 1 (standard, the default), 2 (thorough: longer runs, more seeds) or 3 (strict: "
+               "longest, and the checks of level 3)")
+        ->type_name("LEVEL")
+        ->check(OneOfCheck({"1", "2", "3", "standard", "thorough", "strict"}));
     command->add_option("--timeout", options->timeout, "Seconds a check may take before it counts as hanging")
         ->type_name("SECONDS")
         ->check(NumberCheck("a number of seconds above 0", NumberKind::kPositive));
     command->add_flag("--json", options->json, "Print the results as JSON");
-    command->add_flag("--list", *list, "List the checks and what each one covers");
+    command->add_flag("--list", *list, "List the checks, the level each runs at and what each looks for (with "
+                                       "--json, as JSON)");
     command->callback([options, list, &exit_code] {
         if (*list) {
-            for (const validate::CheckInfo& info : validate::Checks())
-                std::cout << std::left << std::setw(18) << info.name << info.summary << "\n";
+            PrintList(options->json);
             return;
         }
         if (options->libraries.empty()) {

@@ -82,8 +82,11 @@ public:
     void ProcessDelay(int32_t buffer_offset, int32_t sample_count) {
         if (m_settle_state == kSettled) return;
         if (m_settle_state == kSettling) {
-            m_sleep_countdown -= sample_count;
-            if (m_sleep_countdown <= 0) m_settle_state = kSettled;  // this call still writes in full
+            // Settled once a block's worth of the steady value stands in every sample of the
+            // buffer: a host may start a block before the last one was full, so only a call
+            // that reaches the block's end completes it. This call still writes in full.
+            const bool counted_down = se::CountDownToSleep(m_sleep_countdown, sample_count);
+            if (counted_down && buffer_offset + sample_count == m_block_size) m_settle_state = kSettled;
         }
         const float* in = m_in + buffer_offset;
         float* out = m_out + buffer_offset;

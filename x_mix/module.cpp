@@ -43,6 +43,7 @@ public:
 
 private:
     void InstallMixMode();
+    void InstallRoutine();
 
     float* m_signal_a_in = nullptr;
     float* m_signal_b_in = nullptr;
@@ -55,8 +56,9 @@ private:
     int32_t m_mix_streaming = 0;
     int32_t m_signal_a_streaming = 0;
     int32_t m_signal_b_streaming = 0;
+    // A host that holds no pin for a choice leaves the module on its default.
     int16_t m_mix_mode = 0;
-    int16_t m_active = 0;
+    int16_t m_active = 1;
 };
 
 // Indexed by Mix Mode; the last entry is the switched-off routine.
@@ -102,11 +104,24 @@ void Module::Open() {
     SEModule_base::Open();
     m_out_pin = GetPin(kOutPin);
     m_block_size = BlockSize();
+    // Without the choice pins no event for them ever comes: the routine follows the
+    // module's own values from the start.
+    if (m_pin_count <= kActivePin) InstallRoutine();
 }
 
 // A Mix Mode outside the choice list leaves the current routine as it is.
 void Module::InstallMixMode() {
     if (m_mix_mode >= 0 && m_mix_mode < kModeCount) SetProcessRoutine(kRoutines[m_mix_mode]);
+}
+
+// The routine for the current choices; the switched-off one whatever Mix Mode says when
+// Active is OFF.
+void Module::InstallRoutine() {
+    if (m_active == 0 || m_mix_mode == kModeOff) {
+        SetProcessRoutine(kRoutines[kSwitchedOffEntry]);
+    } else {
+        InstallMixMode();
+    }
 }
 
 void Module::OnPinStatusChange(SEPin* pin) {

@@ -16,6 +16,10 @@ constexpr int kSlots = 32;
 std::atomic<const char*> g_files[kSlots];
 std::atomic<pid_t> g_child{0};
 
+// Every signal a render can meet whose default action ends the process: a closed terminal,
+// an interrupt or quit key, kill's default, a CPU-time limit, an alarm and the user signals.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
+
 void RemoveAndExit(int signal_number) {
     const pid_t child = g_child.load();
     if (child > 0) kill(child, SIGTERM);
@@ -33,12 +37,13 @@ void InstallSignalCleanup() {
     action.sa_handler = RemoveAndExit;
     sigemptyset(&action.sa_mask);
     // One handler at a time: a second signal waits instead of racing the first.
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // A reader that goes away fails its output with EPIPE; the other outputs are still written.
+    for (int signal_number : kEndingSignals) sigaddset(&action.sa_mask, signal_number);
+    for (int signal_number : kEndingSignals) sigaction(signal_number, &action, nullptr);
+    // A reader that goes away fails its output with EPIPE, and a file-size limit fails the
+    // write that crosses it with EFBIG: the render reports that output as not written,
+    // removes its temporary file and still writes the others.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool RemoveOnSignal(const char* path) {

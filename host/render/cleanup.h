@@ -1,12 +1,14 @@
-// Temporary files that SIGINT and SIGTERM remove before the process ends (exit 130 or 143).
+// Temporary files that a signal ending the render removes before the process ends (exit 128 + the signal).
 #pragma once
 
 #include <sys/types.h>
 
 namespace modhost {
 
-// Handlers for SIGINT and SIGTERM that remove the registered files, stop the registered
-// helper process and end the process with 128 + the signal's number. SIGPIPE is ignored.
+// Handlers for the signals that would end the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM,
+// SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2) that remove the registered files, stop the registered
+// helper process and end the process with 128 + the signal's number. SIGPIPE and SIGXFSZ
+// are ignored, so that the write they stand for fails as an error instead.
 void InstallSignalCleanup();
 
 // Registers a file for removal on a signal; `path` must stay valid until it is forgotten.

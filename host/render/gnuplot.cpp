@@ -63,12 +63,14 @@ void RunGnuplot(const std::string& script_path) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messages.Path().c_str(), O_WRONLY | O_TRUNC, 0);
     std::string program = "gnuplot";
     std::vector<char*> argv{program.data(), const_cast<char*>(script_path.c_str()), nullptr};
-    // gnuplot gets the signal dispositions a program expects, not the ignored SIGPIPE.
+    // gnuplot gets the signal dispositions a program expects, not the ignored SIGPIPE and
+    // SIGXFSZ: a plot cut short by a file-size limit ends gnuplot, which fails the plot.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;

@@ -131,7 +131,13 @@ SoundWriter::SoundWriter(OutputTarget& target, int format, double sample_rate, i
     info.channels = channels;
     info.format = format;
     m_file = sf_open_fd(target.Descriptor(), SFM_WRITE, &info, SF_FALSE);
-    if (m_file == nullptr) throw PatchError("-o " + target.Path() + ": cannot write it: " + sf_strerror(nullptr));
+    if (m_file == nullptr) {
+        // A header the file or device would not take (full, a size limit) is a failed write,
+        // not bad input.
+        if (sf_error(nullptr) == SF_ERR_SYSTEM)
+            throw RenderError("cannot write " + target.Path() + ": " + sf_strerror(nullptr));
+        throw PatchError("-o " + target.Path() + ": cannot write it: " + sf_strerror(nullptr));
+    }
     if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) sf_command(m_file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Integer samples beyond full scale are held at it instead of wrapping round.
     if ((format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT) sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);

@@ -14,12 +14,6 @@ namespace {
 constexpr double kSplitTolerance = 1e-5;
 const int32_t kSplitBlockSizes[] = {1, 7, 64};
 
-void RequireSame(const ModulePins& pins, const Run& expected, const Run& actual, double tolerance,
-                 const std::string& what) {
-    if (std::optional<std::string> difference = Difference(pins, expected, actual, tolerance))
-        throw CheckFailure(what + ": " + *difference);
-}
-
 }  // namespace
 
 void CheckHostCalls(CheckContext& context) {

@@ -15,7 +15,45 @@ constexpr size_t kMaxChoiceRows = 400;
 
 float RandomValue(float magnitude, Random& random) { return magnitude * UnitNoise(random.Next(), 0); }
 
+// A value inside `range`, held or streaming as `like` is.
+Signal Inside(const VoltRange& range, const Signal& like, Random& random) {
+    const double unit = (static_cast<double>(random.Below(1 << 16)) + 0.5) / (1 << 16);
+    const float value = static_cast<float>(range.low + (range.high - range.low) * unit);
+    return like.Streaming() ? Signal::Stream(value) : Signal::Held(value);
+}
+
 }  // namespace
+
+std::optional<VoltRange> SampleRange(const ModulePins& pins, int32_t pin) {
+    std::optional<VoltRange> range = FactsOf(pins.pins[pin]).range;
+    if (range) *range = VoltRange{range->low / 10.0, range->high / 10.0};
+    return range;
+}
+
+void KeepInsideDeclaredRanges(const ModulePins& pins, Scenario& scenario, Random& random) {
+    for (int32_t pin : pins.float_inputs) {
+        const std::optional<VoltRange> range = SampleRange(pins, pin);
+        if (!range) continue;
+        scenario.floats[pin] = Inside(*range, scenario.floats[pin], random);
+        for (Change& change : scenario.changes)
+            if (change.pin == pin) change.signal = Inside(*range, change.signal, random);
+    }
+}
+
+void RequireSame(const ModulePins& pins, const Run& expected, const Run& actual, double tolerance,
+                 const std::string& what) {
+    if (std::optional<std::string> difference = Difference(pins, expected, actual, tolerance))
+        throw CheckFailure(what + ": " + *difference);
+}
+
+void RequireAsFinite(CheckContext& context, Driver& driver, const Scenario& usual, const Scenario& changed,
+                     const std::string& what) {
+    context.Announce(driver, usual, "the usual settings");
+    const bool usual_finite = AllFinite(driver.Play(usual));
+    context.Announce(driver, changed, what);
+    const Run run = driver.Play(changed);
+    if (usual_finite) RequireFiniteOutput(driver.Pins(), run, what + ", where the usual settings give finite samples");
+}
 
 void CheckContext::Announce(const Driver& driver, const Scenario& scenario, const std::string& what) const {
     const std::string label = scenario.Describe(driver.Pins());

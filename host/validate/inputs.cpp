@@ -37,32 +37,6 @@ const Special kSpecials[] = {
 const float kExtremes[] = {0.0f, std::numeric_limits<float>::denorm_min(), -FLT_MIN / 2.0f,
                            1e30f, -1e30f, FLT_MAX, -FLT_MAX};
 
-// The declared range of a float input, in samples (1.0 is 10 V); none for a pin without one.
-std::optional<VoltRange> SampleRange(const ModulePins& pins, int32_t pin) {
-    std::optional<VoltRange> range = FactsOf(pins.pins[pin]).range;
-    if (range) *range = VoltRange{range->low / 10.0, range->high / 10.0};
-    return range;
-}
-
-// A value inside `range`, held or streaming as `like` is.
-Signal Inside(const VoltRange& range, const Signal& like, Random& random) {
-    const double unit = (static_cast<double>(random.Below(1 << 16)) + 0.5) / (1 << 16);
-    const float value = static_cast<float>(range.low + (range.high - range.low) * unit);
-    return like.Streaming() ? Signal::Stream(value) : Signal::Held(value);
-}
-
-// A pin that declares a range (a control that spans -5 V to +5 V, say) promises finite
-// outputs only inside it: its signals and changes are drawn from the range.
-void KeepInsideDeclaredRanges(const ModulePins& pins, Scenario& scenario, Random& random) {
-    for (int32_t pin : pins.float_inputs) {
-        const std::optional<VoltRange> range = SampleRange(pins, pin);
-        if (!range) continue;
-        scenario.floats[pin] = Inside(*range, scenario.floats[pin], random);
-        for (Change& change : scenario.changes)
-            if (change.pin == pin) change.signal = Inside(*range, change.signal, random);
-    }
-}
-
 // A finite value at an edge of what the pin admits: its declared range, or the float range.
 float Extreme(const ModulePins& pins, int32_t pin, Random& random) {
     if (const std::optional<VoltRange> range = SampleRange(pins, pin))

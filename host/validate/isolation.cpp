@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -76,6 +77,12 @@ void ReadReports(const std::string& reports, Outcome& outcome, bool& ended) {
         switch (line[0]) {
             case 'S': outcome.scenario = text; break;
             case 'N': outcome.note = text; break;
+            case 'C': {
+                const size_t space = text.find(' ');
+                if (space == std::string::npos) break;
+                outcome.costs.push_back({text.substr(space + 1), std::strtod(text.c_str(), nullptr)});
+                break;
+            }
             case 'P': outcome.passed = true; ended = true; break;
             case 'F': outcome.detail = text; ended = true; break;
             default: break;
@@ -94,6 +101,11 @@ void Reporter::Line(char tag, const std::string& text) const {
 
 void Reporter::Scenario(const std::string& label) const { Line('S', label); }
 void Reporter::Note(const std::string& text) const { Line('N', text); }
+void Reporter::Cost(const std::string& scenario, double nanoseconds_per_sample) const {
+    std::ostringstream text;
+    text << nanoseconds_per_sample << " " << scenario;
+    Line('C', text.str());
+}
 
 Outcome RunIsolated(const std::function<void(const Reporter&)>& work, double timeout_seconds) {
     int report_pipe[2];

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace modhost::validate {
 
@@ -22,6 +23,8 @@ public:
     void Scenario(const std::string& label) const;
     // Something to hand back, such as the module's name.
     void Note(const std::string& text) const;
+    // What one scenario cost, in nanoseconds per sample.
+    void Cost(const std::string& scenario, double nanoseconds_per_sample) const;
 
 private:
     void Line(char tag, const std::string& text) const;
@@ -35,6 +38,11 @@ struct Outcome {
     std::string scenario;      // the last scenario announced
     std::string note;          // the last note
     std::string child_output;  // the start of what the child wrote to stdout and stderr
+    struct Cost {
+        std::string scenario;
+        double nanoseconds_per_sample;
+    };
+    std::vector<Cost> costs;   // what the work measured, in the order it reported
 };
 
 // Forks; the child runs `work` and ends. A return is a pass, an exception a failure with

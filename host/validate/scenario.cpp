@@ -2,9 +2,15 @@
 // calls cut as the scenario says, and the host's watch on every call the module makes.
 #include "host/validate/scenario.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <sstream>
+
+#include "host/validate/audio_thread_watch.h"
 
 namespace modhost::validate {
 
@@ -34,6 +40,41 @@ uint32_t Bits(float value) {
     return bits;
 }
 
+bool SameSample(float a, float b) { return a == b || Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b)); }
+
+const char* StatusName(int32_t status) {
+    switch (status) {
+        case PS_STATIC: return "PS_STATIC";
+        case PS_CHANGED_ONCE: return "PS_CHANGED_ONCE";
+        case PS_STREAMING: return "PS_STREAMING";
+        default: return "an unknown status";
+    }
+}
+
+// A routine as a module author finds it: the library and the offset in it, and the symbol
+// when the library exports one there.
+std::string RoutineName(ProcessEntry entry) {
+    Dl_info info{};
+    void* address = reinterpret_cast<void*>(entry);
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "at an unknown address";
+    std::string file = info.dli_fname;
+    file = file.substr(file.find_last_of('/') + 1);
+    std::ostringstream text;
+    text << file << "+0x" << std::hex
+         << (reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(info.dli_fbase));
+    if (info.dli_sname != nullptr) text << " (" << info.dli_sname << ")";
+    return text.str();
+}
+
+// Watches allocations, locks and blocking calls while the module runs one call.
+class AudioThreadScope {
+public:
+    AudioThreadScope() { modhost_watch_enter(); }
+    ~AudioThreadScope() { modhost_watch_leave(); }
+    AudioThreadScope(const AudioThreadScope&) = delete;
+    AudioThreadScope& operator=(const AudioThreadScope&) = delete;
+};
+
 }  // namespace
 
 // Sees every host call as it happens, inside the module's process and event calls: it keeps
@@ -47,14 +88,72 @@ struct Driver::CallWatch {
     HostCall call{};
     bool call_in_process = false;
 
+    // What the module has said of one output: statuses waiting for their time stamp, and
+    // what is in force.
+    struct Pending {
+        int32_t stamp;
+        int32_t status;
+    };
+    static constexpr int kMaxPending = 16;
+    struct OutputStatus {
+        Pending pending[kMaxPending];
+        int pending_count = 0;
+        bool reported = false;  // a status has taken effect
+        int32_t status = 0;
+        int32_t since = 0;      // the clock it took effect at
+        bool held_known = false;
+        float held = 0.0f;
+    };
+    std::vector<OutputStatus> outputs;  // by pin number
+    int32_t horizon = 0;                // statuses are stamped before this clock
+    bool status_fault = false;          // a status stamped beyond the horizon, or too many waiting
+    HostCall status_call{};
+    int32_t status_horizon = 0;
+    ModuleHostRecord* record = nullptr;
+    ProcessEntry cached = nullptr;      // the routine as a caching host knows it
+
     void See(const HostCall& seen) {
         if (seen.opcode == HC_SLEEP && in_process) ++sleeps_this_call;
+        if (seen.opcode == HC_PROCESS_ROUTINE_CHANGED && record != nullptr) cached = record->process;
+        if (seen.opcode == HC_SET_PIN_STATUS && Judge(seen) == Fault::None) Queue(seen);
         if (fault != Fault::None) return;
         const Fault found = Judge(seen);
         if (found == Fault::None) return;
         fault = found;
         call = seen;
         call_in_process = in_process;
+    }
+
+    void Queue(const HostCall& seen) {
+        OutputStatus& output = outputs[seen.index];
+        const int32_t stamp = static_cast<int32_t>(seen.ptr);
+        // A later report supersedes what the module said before for the same time or after.
+        int kept = 0;
+        for (int p = 0; p < output.pending_count; ++p)
+            if (SEClockDistance(output.pending[p].stamp, stamp) > 0) output.pending[kept++] = output.pending[p];
+        output.pending_count = kept;
+        if (SEClockDistance(stamp, horizon) <= 0 || output.pending_count == kMaxPending) {
+            if (!status_fault) {
+                status_fault = true;
+                status_call = seen;
+                status_horizon = horizon;
+            }
+            return;
+        }
+        output.pending[output.pending_count++] = {stamp, static_cast<int32_t>(seen.value)};
+    }
+
+    std::string DescribeStatusFault() const {
+        std::ostringstream text;
+        const int32_t stamp = static_cast<int32_t>(status_call.ptr);
+        text << StatusName(status_call.value) << " on output " << pins->Name(status_call.index) << " at clock "
+             << status_call.clock << " is stamped " << stamp << ", ";
+        if (SEClockDistance(stamp, status_horizon) <= 0)
+            text << SEClockDistance(status_call.clock, stamp)
+                 << " samples ahead: a status belongs to the call that reports it or the next block";
+        else
+            text << "while " << kMaxPending << " statuses of the pin wait for their time already";
+        return text.str();
     }
 
     Fault Judge(const HostCall& seen) const {
@@ -123,6 +222,12 @@ Scenario Scenario::Defaults(const ModulePins& pins) {
     return scenario;
 }
 
+void Scenario::Add(const Change& change) {
+    const auto after = std::upper_bound(changes.begin(), changes.end(), change.at,
+                                        [](int32_t at, const Change& other) { return at < other.at; });
+    changes.insert(after, change);
+}
+
 bool Scenario::FiniteInputs(const ModulePins& pins) const {
     for (int32_t pin : pins.float_inputs)
         if (!floats[pin].Finite()) return false;
@@ -142,6 +247,8 @@ std::string Scenario::Describe(const ModulePins& pins) const {
     if (max_call > 0) text << ", calls of at most " << max_call;
     if (split_seed != 0) text << ", calls cut at random";
     if (honour_sleep) text << ", sleep honoured";
+    if (reset_at >= 0) text << ", MD_RESET 0 and 3 at sample " << reset_at;
+    if (first_position != 0) text << ", inputs from their sample " << first_position;
     for (int32_t pin : pins.enum_inputs) text << "; " << pins.Name(pin) << "=" << choice_name(pin, choices[pin]);
     for (int32_t pin : pins.float_inputs) text << "; " << pins.Name(pin) << " " << floats[pin].Describe();
     for (const Change& change : changes) {
@@ -184,20 +291,21 @@ void Driver::Fill(int32_t pin, const Signal& signal, uint32_t first_sample, int3
     for (int32_t k = from; k < to; ++k) samples[k] = signal.At(first_sample + static_cast<uint32_t>(k));
 }
 
-void Driver::Deliver(const Change& change, int32_t block_first, int32_t position, Scenario& state) {
+void Driver::Deliver(const Change& change, int32_t block_first, int32_t position, Scenario& state, Run& run) {
     const PinDescription& pin = m_pins.pins[change.pin];
     if (pin.datatype == DT_FSAMPLE) {
         const bool was_streaming = state.floats[change.pin].Streaming();
         const bool value_changed = !change.signal.Streaming() && Bits(change.signal.value) != Bits(state.floats[change.pin].value);
         state.floats[change.pin] = change.signal;
-        Fill(change.pin, change.signal, static_cast<uint32_t>(block_first), position, m_block_size);
+        Fill(change.pin, change.signal, state.first_position + static_cast<uint32_t>(block_first), position,
+             m_block_size);
         if (change.signal.Streaming() && was_streaming) return;  // still streaming: no news for the module
         if (!change.signal.Streaming() && !was_streaming && !value_changed) return;
-        m_instance->SendStatus(change.pin, change.signal.Streaming() ? PS_STREAMING : PS_CHANGED_ONCE);
+        SendStatus(change.pin, change.signal.Streaming() ? PS_STREAMING : PS_CHANGED_ONCE, run);
     } else {
         state.choices[change.pin] = change.choice;
         m_instance->SetEnum(change.pin, change.choice);
-        m_instance->SendStatus(change.pin, PS_CHANGED_ONCE);
+        SendStatus(change.pin, PS_CHANGED_ONCE, run);
     }
 }
 
@@ -254,7 +362,74 @@ void Driver::CheckSleep(int32_t clock, Run& run) {
     }
 }
 
-void Driver::CallProcess(int32_t offset, int32_t count, Run& run, const Scenario& scenario) {
+void Driver::SendStatus(int32_t pin, int32_t status, Run& run) {
+    {
+        const AudioThreadScope scope;
+        m_instance->SendStatus(pin, status);
+    }
+    if (run.realtime_fault.empty() && modhost_watch_violation(nullptr) != nullptr)
+        NoteRealtimeFault("the event routine, for " + std::string(StatusName(status)) + " on input " +
+                              m_pins.Name(pin) + " at clock " + std::to_string(m_instance->Clock()),
+                          run);
+}
+
+void Driver::NoteRealtimeFault(const std::string& where, Run& run) {
+    size_t bytes = 0;
+    const char* call = modhost_watch_violation(&bytes);
+    run.realtime_fault = std::string(call) + (bytes > 0 ? " of " + std::to_string(bytes) + " bytes" : "") +
+                         " in " + where;
+}
+
+void Driver::JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& run) {
+    CallWatch& watch = *m_call_watch;
+    for (int32_t pin : m_pins.float_outputs) {
+        CallWatch::OutputStatus& output = watch.outputs[pin];
+        const float* samples = m_buffers[pin]->Samples();
+        for (int32_t k = offset; k < offset + count; ++k) {
+            const int32_t now = SEClockAfter(clock, k - offset);
+            int kept = 0;
+            for (int p = 0; p < output.pending_count; ++p) {
+                const CallWatch::Pending pending = output.pending[p];
+                if (SEClockDistance(pending.stamp, now) < 0) {
+                    output.pending[kept++] = pending;
+                    continue;
+                }
+                output.reported = true;
+                output.status = pending.status;
+                output.since = now;
+                output.held_known = false;
+            }
+            output.pending_count = kept;
+            std::ostringstream text;
+            if (!output.reported) {
+                // A status may take effect a little later (a delay's output changes a sample
+                // after its input did), but it must have been reported by the first sample.
+                if (output.pending_count > 0) continue;
+                text << "output " << m_pins.Name(pin) << " has no status at clock " << now
+                     << ", its first sample: every output is reported by then";
+            } else if (output.status != PS_STREAMING) {
+                // Between a new status's report and its time stamp the output is on its way
+                // to what the new status says (a delay's output follows a sample late).
+                if (output.pending_count > 0) continue;
+                if (!output.held_known) {
+                    output.held = samples[k];
+                    output.held_known = true;
+                    continue;
+                }
+                if (SameSample(output.held, samples[k])) continue;
+                text << "output " << m_pins.Name(pin) << " is reported " << StatusName(output.status)
+                     << " from clock " << output.since << " but moves from " << FloatText(output.held) << " to "
+                     << FloatText(samples[k]) << " at clock " << now;
+            } else {
+                continue;
+            }
+            run.status_fault = text.str();
+            return;
+        }
+    }
+}
+
+void Driver::CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, const Scenario& scenario) {
     if (scenario.honour_sleep && m_instance->Sleeping()) {
         m_instance->Skip(count);
         return;
@@ -263,8 +438,22 @@ void Driver::CallProcess(int32_t offset, int32_t count, Run& run, const Scenario
     if (m_watch.canary) ArmCanary(offset, count);
     m_call_watch->in_process = true;
     m_call_watch->sleeps_this_call = 0;
-    m_instance->Process(count);
+    const ProcessEntry entry = m_watch.cached_routine ? m_call_watch->cached : m_instance->CurrentProcess();
+    const bool timed = m_watch.timed_from >= 0 && now >= m_watch.timed_from;
+    const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    {
+        const AudioThreadScope scope;
+        m_instance->ProcessWith(entry, count);
+    }
+    if (timed)
+        run.process_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m_call_watch->in_process = false;
+    if (run.realtime_fault.empty() && modhost_watch_violation(nullptr) != nullptr)
+        NoteRealtimeFault("the process routine " + RoutineName(entry) + ", called for samples " +
+                              std::to_string(offset) + " to " + std::to_string(offset + count - 1) + " at clock " +
+                              std::to_string(clock),
+                          run);
+    if (run.status_fault.empty()) JudgeStatuses(offset, count, clock, run);
     if (m_watch.canary) CheckCanary(offset, count, clock, run);
     if (m_call_watch->sleeps_this_call > 0) {
         ++run.sleep_requests;
@@ -278,35 +467,50 @@ Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>&
     instance.SetBlockSize(scenario.block_size);
     PrepareBuffers(scenario.block_size);
     *m_call_watch = CallWatch{};
-    m_call_watch->pins = &m_pins;
+    CallWatch& watch = *m_call_watch;
+    watch.pins = &m_pins;
+    watch.record = instance.Record();
+    watch.outputs.assign(m_pins.pins.size(), CallWatch::OutputStatus{});
+    watch.horizon = SEClockAfter(0, 2 * scenario.block_size);
     instance.Open();
     if (after_open) after_open(instance);
     instance.SetClock(scenario.start_clock);
+    // What the module reported while it opened takes effect at the run's first sample.
+    for (CallWatch::OutputStatus& output : watch.outputs)
+        for (int p = 0; p < output.pending_count; ++p) output.pending[p].stamp = scenario.start_clock;
+    watch.horizon = SEClockAfter(scenario.start_clock, 2 * scenario.block_size);
+    watch.cached = instance.CurrentProcess();
 
+    Run run;
     Scenario state = scenario;
     for (int32_t pin : m_pins.enum_inputs) instance.SetEnum(pin, state.choices[pin]);
-    for (int32_t pin : m_pins.float_inputs) Fill(pin, state.floats[pin], 0, 0, m_block_size);
+    for (int32_t pin : m_pins.float_inputs) Fill(pin, state.floats[pin], scenario.first_position, 0, m_block_size);
     for (size_t pin = 0; pin < m_pins.pins.size(); ++pin) {
         if (m_pins.pins[pin].direction != DR_IN) continue;
         const bool streaming = m_pins.pins[pin].datatype == DT_FSAMPLE && state.floats[pin].Streaming();
-        instance.SendStatus(static_cast<int32_t>(pin), streaming ? PS_STREAMING : PS_CHANGED_ONCE);
+        SendStatus(static_cast<int32_t>(pin), streaming ? PS_STREAMING : PS_CHANGED_ONCE, run);
     }
 
-    Run run;
     run.outputs.assign(m_pins.float_outputs.size(), std::vector<float>(scenario.length));
     size_t next_change = 0;
     for (int32_t block_first = 0; block_first < scenario.length; block_first += scenario.block_size) {
         const int32_t block_length = std::min(scenario.block_size, scenario.length - block_first);
         if (block_first > 0) {
             instance.StartBlock();
+            watch.horizon = SEClockAfter(instance.BlockStart(), 2 * scenario.block_size);
             for (int32_t pin : m_pins.float_inputs)
-                Fill(pin, state.floats[pin], static_cast<uint32_t>(block_first), 0, m_block_size);
+                Fill(pin, state.floats[pin], scenario.first_position + static_cast<uint32_t>(block_first), 0,
+                     m_block_size);
+        }
+        if (block_first == scenario.reset_at) {
+            instance.Reset(0);
+            instance.Reset(3);
         }
         int32_t position = 0;
         while (position < block_length) {
             const int32_t now = block_first + position;
             while (next_change < scenario.changes.size() && scenario.changes[next_change].at <= now)
-                Deliver(scenario.changes[next_change++], block_first, position, state);
+                Deliver(scenario.changes[next_change++], block_first, position, state, run);
             int32_t count = block_length - position;
             if (next_change < scenario.changes.size())
                 count = std::min(count, scenario.changes[next_change].at - now);
@@ -314,7 +518,7 @@ Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>&
             if (scenario.split_seed != 0)
                 count = 1 + static_cast<int32_t>(MixBits(scenario.split_seed, static_cast<uint64_t>(now)) %
                                                  static_cast<uint64_t>(count));
-            CallProcess(position, count, run, scenario);
+            CallProcess(position, count, now, run, scenario);
             position += count;
         }
         for (size_t output = 0; output < m_pins.float_outputs.size(); ++output) {
@@ -322,7 +526,8 @@ Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>&
             std::copy(samples, samples + block_length, run.outputs[output].begin() + block_first);
         }
     }
-    if (m_call_watch->fault != CallWatch::Fault::None) run.host_call_fault = m_call_watch->Describe();
+    if (watch.fault != CallWatch::Fault::None) run.host_call_fault = watch.Describe();
+    if (watch.status_fault && run.status_fault.empty()) run.status_fault = watch.DescribeStatusFault();
     return run;
 }
 

@@ -44,12 +44,16 @@ struct Scenario {
     int32_t max_call = 0;      // no call holds more samples; 0: the block is the limit
     uint64_t split_seed = 0;   // nonzero: calls of random lengths up to the limit
     bool honour_sleep = false; // a module that asked to sleep is not called until an event
+    int32_t reset_at = -1;     // a block start where the host sends MD_RESET 0 and 3; -1: none
+    uint32_t first_position = 0;  // where in its input signals the run starts
     std::vector<Signal> floats;    // by pin number; used for float inputs
     std::vector<int16_t> choices;  // by pin number; used for enum inputs
     std::vector<Change> changes;   // in time order
 
     // Every input at its default.
     static Scenario Defaults(const ModulePins& pins);
+    // Adds a change after those at the same sample or earlier, keeping them in time order.
+    void Add(const Change& change);
     // True when every float input, before and after every change, gives finite samples.
     bool FiniteInputs(const ModulePins& pins) const;
     std::string Describe(const ModulePins& pins) const;
@@ -61,6 +65,11 @@ struct Watch {
     // Before each call, fill every output buffer outside the call's samples with a canary and
     // look for it afterwards; compare the input buffers with what the host wrote.
     bool canary = false;
+    // Call the routine the module last reported (HC_PROCESS_ROUTINE_CHANGED) or had at its
+    // open, as a host that caches it does, instead of reading the record before each call.
+    bool cached_routine = false;
+    // Time each process call from this sample of the run on; -1: none.
+    int32_t timed_from = -1;
 };
 
 struct Run {
@@ -70,6 +79,9 @@ struct Run {
     std::string canary_fault;     // the first write outside a call's samples
     std::string sleep_fault;      // the first sleep request with an output still changing
     int32_t sleep_requests = 0;   // calls that asked to sleep
+    std::string status_fault;     // the first status that did not tell the truth about its output
+    std::string realtime_fault;   // the first allocation, lock or blocking call in a process or event call
+    double process_seconds = 0.0; // time spent inside process calls (Watch::timed_from)
 };
 
 class Driver {
@@ -84,12 +96,15 @@ public:
 private:
     struct CallWatch;
     void PrepareBuffers(int32_t block_size);
-    void Deliver(const Change& change, int32_t block_first, int32_t position, Scenario& state);
+    void Deliver(const Change& change, int32_t block_first, int32_t position, Scenario& state, Run& run);
     void Fill(int32_t pin, const Signal& signal, uint32_t first_sample, int32_t from, int32_t to);
-    void CallProcess(int32_t offset, int32_t count, Run& run, const Scenario& scenario);
+    void CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, const Scenario& scenario);
     void ArmCanary(int32_t offset, int32_t count);
     void CheckCanary(int32_t offset, int32_t count, int32_t clock, Run& run);
     void CheckSleep(int32_t clock, Run& run);
+    void SendStatus(int32_t pin, int32_t status, Run& run);
+    void NoteRealtimeFault(const std::string& where, Run& run);
+    void JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& run);
 
     // The buffers outlive the object, which may touch them until it is closed.
     std::vector<std::unique_ptr<GuardedBuffer>> m_buffers;  // by pin number; null for other pins

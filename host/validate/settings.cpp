@@ -18,16 +18,6 @@ constexpr float kRecoveryRate = 96000.0f;
 const int32_t kBlockSizes[] = {1, 2, 3, 7, 31, 64, 257, 1023, 4096};
 constexpr int kRowsPerSetting = 4;
 
-// Plays the scenario as given and, if that run is finite, requires the changed one to be.
-void RequireAsFinite(CheckContext& context, Driver& driver, const Scenario& usual, const Scenario& changed,
-                     const std::string& what) {
-    context.Announce(driver, usual, "the usual settings");
-    const bool usual_finite = AllFinite(driver.Play(usual));
-    context.Announce(driver, changed, what);
-    const Run run = driver.Play(changed);
-    if (usual_finite) RequireFiniteOutput(driver.Pins(), run, what + ", where the usual settings give finite samples");
-}
-
 }  // namespace
 
 void CheckSampleRates(CheckContext& context) {

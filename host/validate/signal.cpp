@@ -33,6 +33,12 @@ float Signal::At(uint32_t n) const {
             return scale * UnitNoise(seed, n);
         case Kind::Mixed:
             return (MixBits(seed ^ 0x5A5A5A5Aull, n) & 1) != 0 ? value : scale * UnitNoise(seed, n);
+        case Kind::Sweep: {
+            const uint64_t period = seed & 0xFFFFFFFFull;
+            const double phase = static_cast<double>((n + (seed >> 32)) % period) / static_cast<double>(period);
+            const double triangle = 4.0 * std::fabs(phase - 0.5) - 1.0;
+            return static_cast<float>(value + scale * triangle);
+        }
     }
     return value;
 }
@@ -50,6 +56,9 @@ std::string Signal::Describe() const {
         case Kind::Stream: return FloatText(value) + " streaming";
         case Kind::Noise: return "noise +/-" + FloatText(scale) + " streaming";
         case Kind::Mixed: return FloatText(value) + " mixed with noise +/-" + FloatText(scale) + " streaming";
+        case Kind::Sweep:
+            return "sweeping " + FloatText(value) + " +/-" + FloatText(scale) + " every " +
+                   std::to_string(seed & 0xFFFFFFFFull) + " samples, streaming";
     }
     return "";
 }

@@ -37,6 +37,7 @@ struct Signal {
         Stream,  // a streaming input whose samples all equal `value`
         Noise,   // streaming, uniform in [-scale, scale)
         Mixed,   // streaming, `value` and noise in [-scale, scale) in random turns
+        Sweep,   // streaming, a slow triangle between value - scale and value + scale
     };
     Kind kind = Kind::Held;
     float value = 0.0f;
@@ -47,6 +48,11 @@ struct Signal {
     static Signal Stream(float value) { return {Kind::Stream, value, 0.0f, 0}; }
     static Signal Noise(float scale, uint64_t seed) { return {Kind::Noise, 0.0f, scale, seed}; }
     static Signal Mixed(float value, float scale, uint64_t seed) { return {Kind::Mixed, value, scale, seed}; }
+    // One period lasts `period` samples (made odd, so that no sample lands on the middle of
+    // a slope by accident); the seed picks where in it the run starts.
+    static Signal Sweep(float middle, float half_width, uint32_t period, uint64_t seed) {
+        return {Kind::Sweep, middle, half_width, (seed << 32) | (period | 1u)};
+    }
 
     bool Streaming() const { return kind != Kind::Held; }
     // True when every sample is a finite number.

@@ -1,6 +1,8 @@
 // The table of checks and running one of them on a library in a child process.
 #include "host/validate/validate.h"
 
+#include <fnmatch.h>
+
 #include "host/guarded_buffer.h"
 #include "host/validate/checks.h"
 
@@ -15,28 +17,51 @@ struct CheckEntry {
 
 const std::vector<CheckEntry>& Entries() {
     static const std::vector<CheckEntry> entries = {
-        {{"entry-points", "entry points and records, bad indexes and kinds, no callback, ignored opcodes"},
+        {{"entry-points", "entry points and records, bad indexes and kinds, no callback, ignored opcodes", 1},
          &CheckEntryPoints},
-        {{"pin-descriptions", "directions, data types, names, choice lists and defaults, flags, variables"},
+        {{"pin-descriptions", "directions, data types, names, choice lists and defaults, flags, variables", 1},
          &CheckPinDescriptions},
-        {{"enum-choices", "every choice of every enum pin, with every other pin's choices, survived"}, &CheckEnumChoices},
-        {{"special-inputs", "0, subnormals, +/-inf, NaN, 1e30 and the largest floats on every float input survived"},
+        {{"enum-choices", "every choice of every enum pin, with every other pin's choices, survived", 1}, &CheckEnumChoices},
+        {{"special-inputs", "0, subnormals, +/-inf, NaN, 1e30 and the largest floats on every float input survived", 1},
          &CheckSpecialInputs},
-        {{"finite-output", "finite inputs give finite outputs: all within +/-10, or one at an edge of the float range"}, &CheckFiniteOutput},
-        {{"sample-rates", "8 kHz to 192 kHz as finite as 44.1 kHz; 0, negative and NaN too, and a valid reopen recovers"},
+        {{"finite-output", "finite inputs give finite outputs: all within +/-10, or one at an edge of the float range", 1}, &CheckFiniteOutput},
+        {{"sample-rates", "8 kHz to 192 kHz as finite as 44.1 kHz; 0, negative and NaN too, and a valid reopen recovers", 1},
          &CheckSampleRates},
-        {{"block-sizes", "block sizes 1 to 4096, odd ones among them, calls cut anywhere, as finite as blocks of 64"}, &CheckBlockSizes},
-        {{"guard-pages", "no access outside any buffer, with guard pages after and before them"}, &CheckGuardPages},
-        {{"canary", "writes only the call's samples of its outputs, never an input"}, &CheckCanary},
+        {{"block-sizes", "block sizes 1 to 4096, odd ones among them, calls cut anywhere, as finite as blocks of 64", 1}, &CheckBlockSizes},
+        {{"guard-pages", "no access outside any buffer, with guard pages after and before them", 1}, &CheckGuardPages},
+        {{"canary", "writes only the call's samples of its outputs, never an input", 1}, &CheckCanary},
         {{"host-calls", "only known host opcodes, only sleep from process routines, statuses on outputs, "
-                        "time stamps not in the past"},
+                        "time stamps not in the past", 1},
          &CheckHostCalls},
-        {{"sleep", "after a sleep request the output holds one value, called on or not"}, &CheckSleep},
-        {{"determinism", "a fresh object, a reset and a reopen give the same samples"}, &CheckDeterminism},
-        {{"block-split", "the same input in blocks of 1, 7 and 64 gives the same output within 1e-5"},
+        {{"sleep", "after a sleep request the output holds one value, called on or not", 1}, &CheckSleep},
+        {{"determinism", "a fresh object, a reset and a reopen give the same samples", 1}, &CheckDeterminism},
+        {{"block-split", "the same input in blocks of 1, 7 and 64 gives the same output within 1e-5", 1},
          &CheckBlockSplit},
-        {{"clock-wrap", "across the 32-bit sample clock's wrap, the same samples and valid time stamps"},
+        {{"clock-wrap", "across the 32-bit sample clock's wrap, the same samples and valid time stamps", 1},
          &CheckClockWrap},
+        {{"status-honesty", "every output reported by its first sample, held while reported static or changed once, "
+                            "stamps within the call or the next block", 1},
+         &CheckStatusHonesty},
+        {{"routine-changes", "a host that caches the process routine until told of a change gets the same samples", 1},
+         &CheckRoutineChanges},
+        {{"long-run", "10 s and more at 48 kHz of slowly moving inputs inside each pin's range stay finite", 1},
+         &CheckLongRun},
+        {{"boundaries", "exactly 0, +/-0.5, +/-1.0, the smallest normal float and the ends of declared ranges "
+                        "give finite outputs", 1},
+         &CheckBoundaries},
+        {{"reset", "a reset that changes the output gives a fresh object's samples; so do MD_RESET and MD_OPEN "
+                   "after a long run", 1},
+         &CheckReset},
+        {{"descriptions", "module properties and pin descriptions the same across calls, objects and MD_OPEN", 1},
+         &CheckDescriptions},
+        {{"choices-out-of-list", "a choice outside its list (an older patch's) neither crashes nor gives non-finite "
+                                 "output", 3},
+         &CheckChoicesOutOfList},
+        {{"leaks", "no memory left behind by make, open, run and close, in bytes per object", 1}, &CheckLeaks},
+        {{"realtime-safety", "no allocation, free, lock or blocking call inside a process or event call", 1},
+         &CheckRealtimeSafety},
+        {{"cost", "nanoseconds per sample for each scenario; no input of the checks costs 4 times the ordinary", 1},
+         &CheckCost},
     };
     return entries;
 }
@@ -46,6 +71,12 @@ uint64_t CheckSeed(uint64_t seed, const std::string& check) {
     uint64_t hash = 1469598103934665603ull;
     for (unsigned char c : check) hash = (hash ^ c) * 1099511628211ull;
     return MixBits(seed, hash);
+}
+
+// Higher levels run each check again with other seeds.
+int Passes(int level) {
+    static const int kPasses[] = {1, 3, 8};
+    return kPasses[level - kLowestLevel];
 }
 
 }  // namespace
@@ -65,6 +96,13 @@ bool IsCheck(const std::string& name) {
     return false;
 }
 
+std::vector<std::string> MatchingChecks(const std::string& pattern) {
+    std::vector<std::string> names;
+    for (const CheckEntry& entry : Entries())
+        if (fnmatch(pattern.c_str(), entry.info.name, 0) == 0) names.push_back(entry.info.name);
+    return names;
+}
+
 Outcome ProbeLibrary(const std::string& path, double timeout_seconds) {
     return RunIsolated(
         [&path](const Reporter& reporter) {
@@ -74,15 +112,24 @@ Outcome ProbeLibrary(const std::string& path, double timeout_seconds) {
         timeout_seconds);
 }
 
-Outcome RunCheck(const std::string& path, const std::string& check, uint64_t seed, double timeout_seconds) {
+Outcome RunCheck(const std::string& path, const std::string& check, uint64_t seed, int level,
+                 double timeout_seconds) {
+    if (level < kLowestLevel || level > kHighestLevel) throw std::invalid_argument("no level " + std::to_string(level));
     for (const CheckEntry& entry : Entries()) {
         if (check != entry.info.name) continue;
         return RunIsolated(
             [&](const Reporter& reporter) {
                 GuardedBuffer::ReportFaults();
                 reporter.Scenario("loading the library");
-                CheckContext context{ModuleLibrary::Load(path), Random(CheckSeed(seed, check)), reporter};
-                entry.run(context);
+                const std::shared_ptr<ModuleLibrary> library = ModuleLibrary::Load(path);
+                for (int pass = 0; pass < Passes(level); ++pass) {
+                    // The first pass is the default level's run, so that a failure there
+                    // replays at every level.
+                    const uint64_t check_seed = CheckSeed(seed, check);
+                    CheckContext context{library, Random(pass == 0 ? check_seed : MixBits(check_seed, pass)), reporter,
+                                         level};
+                    entry.run(context);
+                }
             },
             timeout_seconds);
     }

@@ -12,14 +12,24 @@ namespace {
 
 using modhost::Instance;
 
-// The failure message as a regular expression: the condition taken literally, then the file.
-std::string Failure(const std::string& condition, const std::string& file) {
+std::string Literal(const std::string& text) {
     std::string pattern;
-    for (char c : condition) {
+    for (char c : text) {
         if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
         pattern += c;
     }
-    return pattern + ".*se_sdk2/" + file + "\\.cpp:[0-9]+";
+    return pattern;
+}
+
+// The failure message as a regular expression: the condition taken literally, then the file.
+std::string Failure(const std::string& condition, const std::string& file) {
+    return Literal(condition) + ".*se_sdk2/" + file + "\\.cpp:[0-9]+";
+}
+
+// A contract the host broke: the message says what the host did, then the condition and
+// the place.
+std::string HostFailure(const std::string& what) {
+    return "contract failed: " + Literal(what) + " \\[.*\\] \\(.*se_sdk2/SEModule_base\\.cpp:[0-9]+\\)";
 }
 
 const char kPatchStoreRule[] =
@@ -39,7 +49,7 @@ TEST_F(Contract, RefusedOpcodesFail) {
                 Instance instance(probe::Library());
                 instance.Dispatch(opcode);
             },
-            Failure("false", "SEModule_base"));
+            HostFailure("the host sent opcode " + std::to_string(opcode) + ", which the interface refuses"));
     }
 }
 
@@ -86,7 +96,7 @@ TEST_F(Contract, EventAtAnotherClockFails) {
                 event.event_type = EV_PIN_STATUS;
                 instance.SendEvent(event);
             },
-            Failure("e->time_stamp == SampleClock()", "SEModule_base"));
+            HostFailure("the host sent an event stamped " + std::to_string(5 + skew) + " at sample clock 5"));
     }
 }
 
@@ -97,7 +107,7 @@ TEST_F(Contract, PinBeforeOpenFails) {
             probe::Describe(instance, {{DR_IN, DT_FSAMPLE, 0, 1}});
             probe::Ask(instance, probe::kGetPin, 0);
         },
-        Failure("m_pins != 0", "SEModule_base"));
+        HostFailure("the host holds no pins, the module needs 1 sample pin"));
 }
 
 // A module asks only for pins it describes and a host sends events only for pins it holds:
@@ -105,6 +115,8 @@ TEST_F(Contract, PinBeforeOpenFails) {
 TEST_F(Contract, PinNumberOutsideTheHostsPinsFails) {
     for (int32_t number : {2, 3, -1, INT32_MIN}) {
         SCOPED_TRACE(number);
+        const std::string asked = number == 2 ? "the host holds 2 pins, the module needs 3 sample pins"
+                                              : "the host holds 2 pins, the module asks for pin 3";
         EXPECT_DEATH(
             {
                 Instance instance(probe::Library());
@@ -113,7 +125,7 @@ TEST_F(Contract, PinNumberOutsideTheHostsPinsFails) {
                 instance.Open();
                 probe::Ask(instance, probe::kGetPin, number);
             },
-            Failure("index >= 0 && index < m_pin_count", "SEModule_base"));
+            number < 0 ? Failure("index >= 0", "SEModule_base") : HostFailure(asked));
         EXPECT_DEATH(
             {
                 Instance instance(probe::Library());
@@ -124,7 +136,7 @@ TEST_F(Contract, PinNumberOutsideTheHostsPinsFails) {
                 event.ptr_value = number;
                 instance.SendEvent(event);
             },
-            Failure("index >= 0 && index < m_pin_count", "SEModule_base"));
+            HostFailure("the host sent a status for pin " + std::to_string(number) + " and holds 2 pins"));
     }
 }
 
@@ -138,7 +150,8 @@ TEST_F(Contract, BlockSizeBelowOneFailsButAnySampleRateIsKept) {
                 Instance instance(probe::Library());
                 instance.Dispatch(MD_SET_BLOCK_SIZE, 0, size);
             },
-            Failure("size >= 1", "SEModule_base"));
+            HostFailure("the host set a block size of " + std::to_string(size) +
+                        "; a process call has at least one sample"));
     }
     Instance instance(probe::Library());
     for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN()}) {

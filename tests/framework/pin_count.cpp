@@ -1,8 +1,10 @@
 // A host that holds fewer or more pins than a module describes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/framework/module_table.h"
@@ -22,29 +24,62 @@ class PinCount : public testing::TestWithParam<ModuleCase> {};
 TEST_P(PinCount, WithoutTheOutputOrASampleInputOpeningIsAContractFailure) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const ModuleCase& c = GetParam();
-    for (int32_t count : {c.out_pin, c.sample_pins - 1}) {
+    for (int32_t count : {0, c.out_pin, c.sample_pins - 1}) {
         SCOPED_TRACE(count);
+        const std::string held = count == 0 ? "no pins" : std::to_string(count) + (count == 1 ? " pin" : " pins");
         EXPECT_DEATH(
             {
                 Instance instance(module_table::Load(c));
                 instance.SetPinCount(count);
                 instance.Open();
             },
-            "contract failed: index >= 0 && index < m_pin_count .*se_sdk2/SEModule_base\\.cpp:[0-9]+");
+            "contract failed: the host holds " + held + ", the module needs " + std::to_string(c.sample_pins) +
+                " sample pins .*se_sdk2/SEModule_base\\.cpp:[0-9]+");
     }
 }
 
-// The choice pins after the last sample pin may be missing: the module runs on its own
-// values for them.
-TEST_P(PinCount, WithoutItsChoicePinsTheModuleStillRuns) {
-    const ModuleCase& c = GetParam();
+// Opens an instance holding `held` pins, its switches set where held, and runs three
+// blocks with the output filled once beforehand with a value no module writes: a sample
+// left unwritten stays that value, while a module that holds a steady output keeps the
+// samples it wrote before. The output bits of the three blocks.
+std::vector<uint32_t> RunOverSentinel(const ModuleCase& c, int32_t held, int32_t switches_below) {
+    constexpr float kSentinel = 0.123f;
     Instance instance(module_table::Load(c));
     instance.SetBlockSize(kBlock);
-    instance.SetPinCount(c.sample_pins);
-    for (uint32_t bits : module_table::OpenAndRun(instance, c, 3)) {
-        float sample;
-        std::memcpy(&sample, &bits, sizeof sample);
-        ASSERT_TRUE(std::isfinite(sample));
+    instance.SetPinCount(held);
+    instance.Open();
+    for (const auto& [pin, value] : c.switches)
+        if (pin < switches_below) instance.SetEnum(pin, value);
+    module_table::FillInputs(instance);
+    instance.SendInitialStatus();
+    float* out = instance.Buffer(c.out_pin);
+    std::fill_n(out, kBlock, kSentinel);
+    std::vector<uint32_t> bits;
+    for (int block = 0; block < 3; ++block) {
+        instance.StartBlock();
+        if (instance.Sleeping()) {
+            instance.Skip(kBlock);
+        } else {
+            instance.Process(kBlock);
+        }
+        const float* unwritten = std::find(out, out + kBlock, kSentinel);
+        EXPECT_EQ(unwritten, out + kBlock) << "block " << block << ", sample " << (unwritten - out) << " never written";
+        EXPECT_TRUE(std::all_of(out, out + kBlock, [](float x) { return std::isfinite(x); })) << "block " << block;
+        const std::vector<uint32_t> block_bits = module_table::Bits(out, kBlock);
+        bits.insert(bits.end(), block_bits.begin(), block_bits.end());
+    }
+    return bits;
+}
+
+// The choice pins after the last sample pin may be missing: the module runs on its own
+// values for them (its defaults) and writes its output, just as a host holding every pin
+// at its default would see it.
+TEST_P(PinCount, WithoutItsChoicePinsTheModuleRunsOnItsDefaults) {
+    const ModuleCase& c = GetParam();
+    for (int32_t held = c.sample_pins; held <= c.described_pins; ++held) {
+        SCOPED_TRACE("pins held: " + std::to_string(held));
+        const std::vector<uint32_t> expected = RunOverSentinel(c, c.described_pins, held);
+        EXPECT_EQ(RunOverSentinel(c, held, held), expected);
     }
 }
 

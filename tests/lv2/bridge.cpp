@@ -260,6 +260,22 @@ TEST(Lv2Bridge, ActivatingAgainStartsTheModuleOverAtClockZero) {
     for (uint32_t i = 0; i < 10; ++i) ASSERT_EQ(rig.out[i], static_cast<float>(i));
 }
 
+// A module without inputs gets no event: after it slept, only activating it again can
+// make the bridge call it, and it must, so the output holds its 5 V from the first sample.
+TEST(Lv2Bridge, ActivatingAgainWakesAModuleWithoutInputsThatSlept) {
+    lv2_test::Plugin plugin(SLEEPING_SOURCE_BUNDLE, kRate, 64);
+    std::vector<float> out(256);
+    plugin.Connect("Out", out.data());
+    for (int activation = 0; activation < 2; ++activation) {
+        SCOPED_TRACE(testing::Message() << "activation " << activation);
+        plugin.Activate();
+        std::fill(out.begin(), out.end(), 0.123f);
+        plugin.Run(256);
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0.5f), 256);
+        plugin.Deactivate();
+    }
+}
+
 TEST(Lv2Bridge, InstantiationRefusesSampleRatesTheHostLibraryWouldNotDrive) {
     const std::pair<double, bool> rates[] = {
         {48000.0, true}, {1.0, true}, {1.0e7, true},

@@ -44,10 +44,10 @@ TEST(Lv2BundleText, ThePortsAreTheMappablePinsInOrderWithUniqueSymbols) {
     for (const PinDescription& pin : pins) audio_pins.push_back(&pin);
 
     const auto ports = modhost::lv2::PortLayout(audio_pins);
-    ASSERT_EQ(ports.size(), 6u);
+    ASSERT_EQ(ports.size(), 7u);
     std::vector<std::string> symbols;
     for (const auto& port : ports) symbols.push_back(port.symbol);
-    EXPECT_EQ(symbols, (std::vector<std::string>{"In", "In_2", "In_3", "In_2_2", "In_V", "In_2_2_V"}));
+    EXPECT_EQ(symbols, (std::vector<std::string>{"In", "In_2", "In_3", "In_2_2", "In_V", "In_2_2_V", "Unused_channel_2"}));
     EXPECT_EQ(ports[1].kind, PortKind::kChoiceIn);
     EXPECT_EQ(ports[1].pin.pin_number, 2);
     EXPECT_EQ(ports[1].last_choice, 2);
@@ -61,6 +61,42 @@ TEST(Lv2BundleText, ThePortsAreTheMappablePinsInOrderWithUniqueSymbols) {
     EXPECT_EQ(ports[3].partner, 5u);
     EXPECT_EQ(ports[5].partner, 3u);
     EXPECT_EQ(ports[5].pin.pin_number, 5);
+}
+
+// The output group gets a port for every audio input: spare outputs after every other port
+// make up what the audio outputs lack, and a pin named like a spare keeps its own symbol.
+TEST(Lv2BundleText, SpareOutputsMakeTheOutputsAsManyAsTheAudioInputs) {
+    struct Row {
+        int inputs, outputs;
+        std::vector<std::string> spares;
+    };
+    const Row rows[] = {
+        {4, 1, {"Unused_channel_2", "Unused_channel_3", "Unused_channel_4"}},
+        {3, 1, {"Unused_channel_2", "Unused_channel_3"}},
+        {1, 1, {}},
+        {1, 2, {}},
+        {0, 1, {}},
+        {2, 0, {}},  // no output group to fill
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.inputs) + " in, " + std::to_string(row.outputs) + " out");
+        std::vector<PinDescription> pins;
+        for (int i = 0; i < row.inputs; ++i) pins.push_back(Pin(i, DR_IN, DT_FSAMPLE, i == 0 ? "Unused channel 2" : "In"));
+        for (int o = 0; o < row.outputs; ++o) pins.push_back(Pin(row.inputs + o, DR_OUT, DT_FSAMPLE, "Out"));
+        std::vector<const PinDescription*> audio_pins;
+        for (const PinDescription& pin : pins) audio_pins.push_back(&pin);
+        const auto ports = modhost::lv2::PortLayout(audio_pins);
+        const size_t first_spare = ports.size() - row.spares.size();
+        for (size_t index = 0; index < ports.size(); ++index)
+            EXPECT_EQ(ports[index].kind == PortKind::kSpareOut, index >= first_spare) << index;
+        std::vector<std::string> spares;
+        for (size_t index = first_spare; index < ports.size(); ++index) spares.push_back(ports[index].symbol);
+        // A pin already holds "Unused_channel_2": the spare of that name takes a suffix.
+        std::vector<std::string> expected = row.spares;
+        for (std::string& symbol : expected)
+            if (symbol == "Unused_channel_2" && row.inputs > 0) symbol += "_2";
+        EXPECT_EQ(spares, expected);
+    }
 }
 
 TEST(Lv2BundleText, OnlyAnOffOnChoiceNamedActiveEnablesThePluginAndStartsOn) {

@@ -176,9 +176,13 @@ TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
         const ShownPort& seen = shown[port.index];
         SCOPED_TRACE(port.pin.name);
         EXPECT_EQ(seen.symbol, param.symbols[port.index]);
-        EXPECT_EQ(seen.name, port.kind == PortKind::kAudioIn ? port.pin.name + " signal" : port.pin.name);
-        const bool input = port.kind != PortKind::kAudioOut;
-        const bool control = port.kind == PortKind::kChoiceIn || port.kind == PortKind::kValueIn;
+        const bool spare = port.kind == PortKind::kSpareOut;
+        if (spare)
+            EXPECT_EQ(seen.name, "Unused channel " + seen.symbol.substr(seen.symbol.rfind('_') + 1));
+        else
+            EXPECT_EQ(seen.name, port.kind == PortKind::kAudioIn ? port.pin.name + " signal" : port.pin.name);
+        const bool input = port.kind != PortKind::kAudioOut && !spare;
+        const bool control = port.kind == PortKind::kChoiceIn || port.kind == PortKind::kValueIn || spare;
         EXPECT_EQ(seen.types.count(lv2 + (input ? "InputPort" : "OutputPort")), 1u);
         EXPECT_EQ(seen.types.count(lv2 + (control ? "ControlPort" : "AudioPort")), 1u);
         if (port.kind == PortKind::kValueIn) {
@@ -205,9 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"mod_osc", "Modulation Oscillator", "Oscillator Plugin",
                  {"Pitch", "Phase_10", "Sync", "Waveform", "Mod_Out", "PitchMod_Accuracy", "Sync_Accuracy", "Active",
                   "Pitch_Volt_Mode", "Pulse2_Slew_Rounding", "HOLD_On_Off", "Pitch_V", "Phase_10_V", "Sync_V",
-                  "Pulse2_Slew_Rounding_V"}},
+                  "Pulse2_Slew_Rounding_V", "Unused_channel_2", "Unused_channel_3", "Unused_channel_4"}},
         InfoCase{"x_mix", "Cross Mixer", "Mixer Plugin", {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active", "Signal_A_V",
-                                                 "Signal_B_V", "Mix_5_V"}},
+                                                 "Signal_B_V", "Mix_5_V", "Unused_channel_2", "Unused_channel_3"}},
         InfoCase{"time_to_osc_pitch", "Time to Oscillator Pitch", "Converter Plugin",
                  {"Time", "OSC_PITCH", "Pitch_Mode", "Time_Mode", "Time_V"}},
         InfoCase{"unit_delay", "Unit Delay", "Delay Plugin", {"Signal_In", "Out", "Active", "Signal_In_V"}}),

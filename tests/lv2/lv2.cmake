@@ -4,9 +4,11 @@ if(NOT COMMAND lv2_add_bundle)
   return()
 endif()
 
-# The patch probe (tests/support/support.cmake) bridged too: it shows the clock, statuses and calls.
+# The patch probe (tests/support/support.cmake) bridged too: it shows the clock, statuses and
+# calls; and the source without inputs that sleeps at once.
 set(LV2_TEST_BUNDLE_DIR ${CMAKE_BINARY_DIR}/test_lv2)
 lv2_add_bundle(patch_probe ${LV2_TEST_BUNDLE_DIR})
+lv2_add_bundle(sleeping_source ${LV2_TEST_BUNDLE_DIR})
 # A module that writes another value into every sample and then sleeps, bridged.
 se_add_module_library(steps_probe ${CMAKE_CURRENT_LIST_DIR}/steps_module.cpp)
 set_target_properties(steps_probe PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TEST_MODULE_DIR})
@@ -30,9 +32,10 @@ lv2_add_test(lv2_bundle_text_test tests/lv2/bundle_text.cpp)
 target_link_libraries(lv2_bundle_text_test PRIVATE lv2_ttl)
 
 lv2_add_test(lv2_bridge_test tests/lv2/bridge.cpp)
-add_dependencies(lv2_bridge_test lv2_bundle_patch_probe lv2_bundle_steps_probe)
+add_dependencies(lv2_bridge_test lv2_bundle_patch_probe lv2_bundle_sleeping_source lv2_bundle_steps_probe)
 target_compile_definitions(lv2_bridge_test PRIVATE
   PROBE_BUNDLE="${LV2_TEST_BUNDLE_DIR}/patch_probe.lv2"
+  SLEEPING_SOURCE_BUNDLE="${LV2_TEST_BUNDLE_DIR}/sleeping_source.lv2"
   STEPS_BUNDLE="${LV2_TEST_BUNDLE_DIR}/steps_probe.lv2"
   LV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}"
   LV2_MODULE_FILE="${LV2_MODULE_FILE}")

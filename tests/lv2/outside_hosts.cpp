@@ -71,8 +71,15 @@ size_t CountIn(const Module& module) {
                                              [](const Port& port) { return port.kind == PortKind::kAudioIn; }));
 }
 
-// The patch records every audio input, then the outputs.
-nlohmann::json PatchFor(const HostCase& param, const Module& module) {
+// How many frames a host hands the plug-in per run, reading a wav file of `channels` float
+// channels: FFmpeg reads packets of 4096 bytes, GStreamer's wavparse buffers of 1/25 s and
+// at least 4096 bytes, in whole frames. The oscillator's phase rounds by where its calls are
+// cut, so each host's output is compared with a patch cut where the host cuts.
+int FfmpegRun(int channels) { return 4096 / (4 * channels); }
+int GstreamerRun(int channels) { return std::max(kRate * 4 * channels / 25, 4096) / (4 * channels); }
+
+// The patch records every audio input, then the outputs; `run` is its block size.
+nlohmann::json PatchFor(const HostCase& param, const Module& module, int run) {
     nlohmann::json values = nlohmann::json::object(), automation = nlohmann::json::array(), record = nlohmann::json::array();
     for (const Port& port : module.ports)
         if (port.kind == PortKind::kChoiceIn) values[port.pin.name] = port.default_choice;  // Active ON
@@ -95,12 +102,18 @@ nlohmann::json PatchFor(const HostCase& param, const Module& module) {
     }
     for (const Port& port : module.ports)
         if (port.kind == PortKind::kAudioOut) record.push_back("m." + port.pin.name);
-    // FFmpeg hands the filter the wav file's packets of 4096 bytes; the oscillator's phase
-    // rounds by where its calls are cut, so the patch cuts them where FFmpeg does.
-    const int run = 4096 / (4 * static_cast<int>(CountIn(module)));
     return {{"sample_rate", kRate}, {"block_size", run}, {"duration", kLength},
             {"modules", {{{"name", "m"}, {"module", param.module}, {"values", values}}}},
             {"automation", automation}, {"record", record}};
+}
+
+// modhost's render of the patch in blocks of `run` frames; no frames when it fails.
+render_test::Wav RenderWithModhost(const TempDir& dir, const HostCase& param, const Module& module, int run) {
+    const std::string name = "modhost_" + std::to_string(run);
+    const std::string patch = dir.Write(name + ".json", PatchFor(param, module, run).dump()).string();
+    const RunResult rendered = RunCommand(dir, {MODHOST_BINARY, "render", patch, "-o", (dir.Path() / (name + ".wav")).string()});
+    EXPECT_EQ(rendered.exit_code, 0) << rendered.err;
+    return render_test::ReadWav(dir.Path() / (name + ".wav"));
 }
 
 // The control values a host is given: the set volts, and the choices as numbers.
@@ -143,7 +156,11 @@ std::string GstName(const std::string& text) {
 
 RunResult RunGstreamer(const TempDir& dir, const HostCase& param, const Module& module, const std::string& in,
                        const std::string& out) {
-    std::vector<std::string> words{GST_LAUNCH, "-q", "filesrc", "location=" + in, "!", "wavparse", "!", "audioconvert", "!", GstName(module.uri)};
+    // A wav file names no speaker positions for three channels, and GStreamer's audio
+    // elements refuse more than two channels without them: the channels are marked as
+    // having none.
+    std::vector<std::string> words{GST_LAUNCH, "-q", "filesrc", "location=" + in, "!", "wavparse", "!", "capssetter",
+                                   "caps=audio/x-raw,channel-mask=(bitmask)0x0", "!", GstName(module.uri)};
     for (const auto& [symbol, value] : Controls(param, module)) words.push_back(GstName(symbol) + "=" + value);
     // GStreamer gives a toggled port false whatever its default: Active is set as the
     // bundle's default, ON, unless the case sets it.
@@ -160,10 +177,9 @@ TEST_P(OutsideHosts, RenderBitForBitWhatModhostRenders) {
     const HostCase& param = GetParam();
     const Module module = Load(param.module);
     TempDir dir;
-    const std::string patch = dir.Write("patch.json", PatchFor(param, module).dump()).string();
-    const RunResult rendered = RunCommand(dir, {MODHOST_BINARY, "render", patch, "-o", (dir.Path() / "host.wav").string()});
-    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
-    const render_test::Wav hosted = render_test::ReadWav(dir.Path() / "host.wav");
+    const int inputs = static_cast<int>(CountIn(module));
+    const render_test::Wav hosted = RenderWithModhost(dir, param, module, FfmpegRun(inputs));
+    ASSERT_EQ(hosted.info.frames, kLength);
 
     // The signal ports get the ramps modhost rendered, silence where a control sets the input.
     std::vector<std::vector<float>> signals;
@@ -187,23 +203,27 @@ TEST_P(OutsideHosts, RenderBitForBitWhatModhostRenders) {
         for (int t = 0; t < kLength; ++t) heard.insert(hosted.frames[static_cast<size_t>(t) * hosted.info.channels + out]);
     EXPECT_GT(heard.size(), 1u);
 
+    // FFmpeg gives each audio output a channel; GStreamer each port of the output group,
+    // where the spare outputs beside the audio output are silent channels.
+    const size_t spares = modhost::lv2::CountOf(module.ports, PortKind::kSpareOut);
     for (const char* host : {"ffmpeg", "gstreamer"}) {
         SCOPED_TRACE(host);
-        // GStreamer's lv2 element (1.22) keeps the channel count from its input pad to its
-        // output pad: a plug-in with more audio inputs than outputs is listed but cannot link.
-        if (std::string(host) == "gstreamer" && CountIn(module) != output_channels.size()) continue;
+        const bool gstreamer = std::string(host) == "gstreamer";
+        const render_test::Wav expected = gstreamer ? RenderWithModhost(dir, param, module, GstreamerRun(inputs)) : hosted;
+        ASSERT_EQ(expected.info.frames, kLength);
         const std::string out = (dir.Path() / (std::string(host) + ".wav")).string();
-        const RunResult run = std::string(host) == "ffmpeg" ? RunFfmpeg(dir, param, module, in, out)
-                                                            : RunGstreamer(dir, param, module, in, out);
+        const RunResult run = gstreamer ? RunGstreamer(dir, param, module, in, out) : RunFfmpeg(dir, param, module, in, out);
         ASSERT_EQ(run.exit_code, 0) << run.err << run.out;
         const render_test::Wav bridged = render_test::ReadWav(out);
+        const size_t channels = output_channels.size() + (gstreamer ? spares : 0);
         ASSERT_EQ(bridged.info.frames, kLength);
-        ASSERT_EQ(bridged.info.channels, static_cast<int>(output_channels.size()));
+        ASSERT_EQ(bridged.info.channels, static_cast<int>(channels));
         for (int t = 0; t < kLength; ++t)
-            for (size_t o = 0; o < output_channels.size(); ++o) {
-                const float got = bridged.frames[t * output_channels.size() + o];
-                const float want = hosted.frames[static_cast<size_t>(t) * hosted.info.channels + output_channels[o]];
-                ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "frame " << t << ": " << got << ", modhost " << want;
+            for (size_t o = 0; o < channels; ++o) {
+                const float got = bridged.frames[t * channels + o];
+                const float want =
+                    o < output_channels.size() ? expected.frames[static_cast<size_t>(t) * expected.info.channels + output_channels[o]] : 0.0f;
+                ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "frame " << t << ", channel " << o << ": " << got << ", modhost " << want;
             }
     }
 }
@@ -224,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
 
 // Every bundle becomes an element: the oscillator's and the mixer's several audio inputs
-// form one group, so GStreamer sees one input pad.
+// form one group, and their output with its spares another, so GStreamer sees one input
+// pad and one output pad of as many channels.
 TEST(OutsideHosts, GstreamerListsAllFourPlugins) {
     TempDir dir;
     const RunResult listed = RunCommand(dir, {GST_INSPECT, "lv2"},

@@ -5,9 +5,11 @@ modhost_add_test(render_test
   tests/render/outputs.cpp
   tests/render/plot_envelope.cpp
   tests/render/plot_script.cpp
+  tests/render/plot_window.cpp
   tests/render/example_patches.cpp
   tests/render/memory.cpp
   tests/render/signals.cpp
+  tests/render/sound_writer.cpp
   tests/render/streams.cpp
   tests/render/warnings.cpp)
 add_dependencies(render_test patch_probe modhost)

@@ -1,10 +1,16 @@
-// SIGINT and SIGTERM during a render remove its temporary files and end it with 130 and 143.
+// A signal that would end a render removes its temporary files and keeps the outputs that were there.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "tests/support/render_command.h"
@@ -23,9 +29,17 @@ int TemporaryFiles(const TempDir& dir) {
     return count;
 }
 
+// A render of ten seconds at 48 kHz: far more than a pipe buffer or a small file-size limit holds.
+std::string TenSecondPatch() {
+    return std::string(R"({"sample_rate": 48000, "duration": "10s",
+  "modules": [{"name": "p", "path": ")") + PATCH_PROBE_PATH + R"("}], "record": ["p.Out"]})";
+}
+
+// Every signal whose default action would end the process, sent from outside.
 TEST(RenderSignals, RemoveTemporaryFilesAndExitWith128PlusTheSignal) {
-    for (const auto& [signal_number, exit_code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
-        SCOPED_TRACE(signal_number);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const int exit_code = 128 + signal_number;
         TempDir dir;
         // Far longer than the test waits: the signal always lands in the middle of the render.
         const auto patch = dir.Write("patch.json", std::string(R"({"sample_rate": 48000, "duration": "40000s",
@@ -48,6 +62,40 @@ TEST(RenderSignals, RemoveTemporaryFilesAndExitWith128PlusTheSignal) {
         EXPECT_FALSE(fs::exists(dir.Path() / "out.wav"));
         EXPECT_EQ(render_test::ReadText(dir.Path() / "old.csv"), "kept\n");
     }
+}
+
+// A file-size limit fails the write that crosses it: the render says which output it could
+// not write and ends with 1, leaving no temporary file and the earlier files as they were.
+TEST(RenderSignals, FileSizeLimitFailsTheOutputsAndKeepsTheOldOnes) {
+    TempDir dir;
+    const auto patch = dir.Write("patch.json", TenSecondPatch());
+    const auto wav = dir.Write("out.wav", "old sound\n"), csv = dir.Write("out.csv", "old rows\n");
+    // 200 blocks of 512 bytes: a tenth of the sound file.
+    const auto result = render_test::RunRender(dir, {patch.string(), "-o", wav.string(), "--csv", csv.string()},
+                                               "ulimit -f 200 &&");
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_NE(result.err.find("cannot write " + wav.string() + ": "), std::string::npos) << result.err;
+    EXPECT_EQ(TemporaryFiles(dir), 0);
+    EXPECT_EQ(render_test::ReadText(wav), "old sound\n");
+    EXPECT_EQ(render_test::ReadText(csv), "old rows\n");
+}
+
+// A reader that stops reading fails the output written to its pipe (SIGPIPE ends nothing):
+// exit 1, and the render still completes its other outputs and leaves no temporary file.
+TEST(RenderSignals, AClosedPipeFailsOnlyTheOutputWrittenToIt) {
+    TempDir dir;
+    const auto patch = dir.Write("patch.json", TenSecondPatch());
+    const auto csv = dir.Path() / "out.csv", err = dir.Path() / "stderr.txt", code = dir.Path() / "code.txt";
+    const std::string command = "{ " + render_test::ShellWord(MODHOST_BINARY) + " render " +
+                                render_test::ShellWord(patch.string()) + " -o - --csv " +
+                                render_test::ShellWord(csv.string()) + " 2>" + render_test::ShellWord(err.string()) +
+                                "; echo $? >" + render_test::ShellWord(code.string()) + "; } | head -c 1000 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(render_test::ReadText(code), "1\n");
+    EXPECT_NE(render_test::ReadText(err).find("cannot write -"), std::string::npos) << render_test::ReadText(err);
+    std::ifstream rows(csv);
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(rows), std::istreambuf_iterator<char>(), '\n'), 480001);
+    EXPECT_EQ(TemporaryFiles(dir), 0);
 }
 
 }  // namespace

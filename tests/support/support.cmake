@@ -1,6 +1,7 @@
 # The test-only module libraries several rooms' tests load: the framework's probe, the broken
-# libraries that fail the host one way each, and the patch probe that shows the clock,
-# statuses and calls a host makes.
+# libraries that fail the host one way each, the patch probe that shows the clock,
+# statuses and calls a host makes, a source without inputs that sleeps at once, and a
+# module that shows the order of the statuses reaching it.
 
 # Test-only libraries live apart from the real modules, so nothing that walks the module
 # folder (the exports check, `modhost info` on every library) ever meets them.
@@ -8,9 +9,12 @@ set(TEST_MODULE_DIR ${CMAKE_BINARY_DIR}/test_modules)
 
 se_add_module_library(probe_module ${CMAKE_CURRENT_LIST_DIR}/probe_module/probe_module.cpp)
 se_add_module_library(patch_probe ${CMAKE_CURRENT_LIST_DIR}/patch_probe_module.cpp)
-set_target_properties(probe_module patch_probe PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TEST_MODULE_DIR})
+se_add_module_library(sleeping_source ${CMAKE_CURRENT_LIST_DIR}/sleeping_source_module.cpp)
+se_add_module_library(event_log ${CMAKE_CURRENT_LIST_DIR}/event_log_module.cpp)
+set_target_properties(probe_module patch_probe sleeping_source event_log PROPERTIES
+                      LIBRARY_OUTPUT_DIRECTORY ${TEST_MODULE_DIR})
 get_property(real_module_libraries GLOBAL PROPERTY SE_MODULE_LIBRARIES)
-list(REMOVE_ITEM real_module_libraries probe_module patch_probe)
+list(REMOVE_ITEM real_module_libraries probe_module patch_probe sleeping_source event_log)
 set_property(GLOBAL PROPERTY SE_MODULE_LIBRARIES ${real_module_libraries})
 
 # Each broken library fails the host in one way.

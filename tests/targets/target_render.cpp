@@ -58,27 +58,36 @@ void ExpectSameBits(const render_test::Wav& expected, const std::vector<float>& 
     EXPECT_EQ(differing, 0u) << "samples that differ";
 }
 
-// Renders the patch with modhost, lowers it to a plan and has the other host render the
-// plan: `host_command` PLAN MODULE_FOLDER OUT through the shell, each path given as
-// `path_prefix` + its Linux path (wine reads Linux paths under "Z:").
-void ExpectSameAsModhost(const std::string& name, const std::string& host_command,
-                                const std::string& module_folder, const std::string& path_prefix = "") {
-    const render_test::TempDir dir;
+// The patch rendered by modhost, and lowered to the plan the other hosts render.
+struct Reference {
+    render_test::Wav samples;
+    std::filesystem::path plan;
+};
+
+Reference RenderReference(const render_test::TempDir& dir, const std::string& name) {
     const std::filesystem::path wav = dir.Path() / "modhost.wav";
     const render_test::RunResult native = render_test::RunRender(dir, {PatchPath(name).string(), "-o", wav.string()});
-    ASSERT_EQ(native.exit_code, 0) << native.err;
-    const std::filesystem::path plan = dir.Write("plan.txt", plan_test::LowerPatch(PatchPath(name), MODULE_DIR));
+    EXPECT_EQ(native.exit_code, 0) << native.err;
+    return {render_test::ReadWav(wav), dir.Write("plan.txt", plan_test::LowerPatch(PatchPath(name), MODULE_DIR))};
+}
+
+// Has the other host render the plan: `host_command` [OPTIONS] PLAN MODULE_FOLDER OUT through
+// the shell, each path given as `path_prefix` + its Linux path (wine reads Linux paths under
+// "Z:"), and checks its samples against the reference.
+void ExpectSameAsReference(const render_test::TempDir& dir, const Reference& reference, const std::string& host_command,
+                           const std::string& options, const std::string& module_folder,
+                           const std::string& path_prefix = "") {
     const std::filesystem::path out = dir.Path() / "other.f32";
     const std::filesystem::path err = dir.Path() / "other_stderr.txt";
-    std::string command = host_command;
-    for (const std::string& path : {plan.string(), module_folder, out.string()}) {
+    std::string command = host_command + options;
+    for (const std::string& path : {reference.plan.string(), module_folder, out.string()}) {
         command += ' ';
         command += render_test::ShellWord(path_prefix + path);
     }
     command += " 2>";
     command += render_test::ShellWord(err.string());
     ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << render_test::ReadText(err);
-    ExpectSameBits(render_test::ReadWav(wav), ReadRawFloats(out));
+    ExpectSameBits(reference.samples, ReadRawFloats(out));
 }
 
 // A C host and the module libraries it loads.
@@ -125,7 +134,43 @@ class TargetRender : public ::testing::TestWithParam<std::tuple<size_t, std::str
 
 TEST_P(TargetRender, SameBitsAsModhost) {
     const OtherHost& host = OtherHosts()[std::get<0>(GetParam())];
-    ExpectSameAsModhost(std::get<1>(GetParam()), host.command, host.module_folder, host.path_prefix);
+    const render_test::TempDir dir;
+    const Reference reference = RenderReference(dir, std::get<1>(GetParam()));
+    ExpectSameAsReference(dir, reference, host.command, "", host.module_folder, host.path_prefix);
+}
+
+// States a host may leave the thread's floating-point unit in when it calls a module: the
+// x87 control word and the MXCSR, as the C host's --fp-state takes them.
+struct HostFpState {
+    const char* name;
+    const char* words;
+};
+
+constexpr HostFpState kHostFpStates[] = {
+    {"x87 64-bit, to nearest; SSE to nearest", "0x037f:0x1f80"},
+    {"x87 at 24-bit precision", "0x007f:0x1f80"},
+    {"x87 at 53-bit precision", "0x027f:0x1f80"},
+    {"x87 rounding up", "0x0b7f:0x1f80"},
+    {"x87 rounding down", "0x077f:0x1f80"},
+    {"x87 rounding toward zero", "0x0f7f:0x1f80"},
+    {"SSE rounding up", "0x037f:0x5f80"},
+    {"SSE rounding down", "0x037f:0x3f80"},
+    {"SSE rounding toward zero", "0x037f:0x7f80"},
+    {"flush-to-zero and denormals-are-zero", "0x037f:0x9fc0"},
+    {"all at once: x87 24-bit rounding up, SSE rounding up, FTZ, DAZ", "0x087f:0xdfc0"},
+};
+
+// Whatever state the host leaves, every call hands it back (the C host fails otherwise) and
+// every sample has the bits of modhost's render in its own state.
+TEST_P(TargetRender, SameBitsInEveryHostFpState) {
+    const OtherHost& host = OtherHosts()[std::get<0>(GetParam())];
+    const render_test::TempDir dir;
+    const Reference reference = RenderReference(dir, std::get<1>(GetParam()));
+    for (const HostFpState& state : kHostFpStates) {
+        SCOPED_TRACE(state.name);
+        ExpectSameAsReference(dir, reference, host.command, std::string(" --fp-state ") + state.words,
+                              host.module_folder, host.path_prefix);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Patches, TargetRender,
@@ -133,5 +178,37 @@ INSTANTIATE_TEST_SUITE_P(Patches, TargetRender,
                          [](const auto& info) {
                              return OtherHosts()[std::get<0>(info.param)].name + "_" + std::get<1>(info.param);
                          });
+
+// The check itself: a module whose making leaves flush-to-zero set fails the run, and the
+// C host names the call; without --fp-state nothing is checked.
+TEST(CHostFpState, ReportsACallThatHandsBackAnotherState) {
+    const render_test::TempDir dir;
+    const std::filesystem::path patch = dir.Write(
+        "leak.json",
+        R"({"sample_rate": 48000, "block_size": 16, "duration": "1ms",
+            "modules": [{"name": "leak", "module": "fp_state_leak"}], "record": ["leak.Out"]})");
+    const std::string plan = dir.Write("plan.txt", plan_test::LowerPatch(patch, FP_STATE_LEAK_DIR)).string();
+    const std::string out = (dir.Path() / "out.f32").string();
+
+    const render_test::RunResult checked =
+        render_test::RunCommand(dir, {C_HOST_BINARY, "--fp-state", "0x037f:0x1f80", plan, FP_STATE_LEAK_DIR, out});
+    EXPECT_EQ(checked.exit_code, 1);
+    EXPECT_NE(checked.err.find("makeModule (call "), std::string::npos) << checked.err;
+    EXPECT_NE(checked.err.find("MXCSR 0x9f80"), std::string::npos) << checked.err;
+
+    const render_test::RunResult unchecked = render_test::RunCommand(dir, {C_HOST_BINARY, plan, FP_STATE_LEAK_DIR, out});
+    EXPECT_EQ(unchecked.exit_code, 0) << unchecked.err;
+}
+
+TEST(CHostFpState, RefusesAMalformedState) {
+    const render_test::TempDir dir;
+    for (const char* words : {"0x037f", "0x037f:", ":0x1f80", "0x037f:0x10000", "0x10000:0x1f80", "x:y",
+                              "0x037f:0x1f80:0", "0x037f:-1"}) {
+        const render_test::RunResult run =
+            render_test::RunCommand(dir, {C_HOST_BINARY, "--fp-state", words, "plan", "folder", "out"});
+        EXPECT_EQ(run.exit_code, 2) << words;
+        EXPECT_NE(run.err.find("--fp-state"), std::string::npos) << words << ": " << run.err;
+    }
+}
 
 }  // namespace

@@ -5,6 +5,15 @@ set(TARGET_PATCHES_DIR ${CMAKE_CURRENT_LIST_DIR}/patches)
 set(MODHOST_I686_LINUX_BUILD "" CACHE PATH "An i686-linux build whose C host and libraries are compared")
 set(MODHOST_WINDOWS_BUILD "" CACHE PATH "A Windows build whose DLLs are checked and run under wine")
 
+# A module that leaves the caller's floating-point state changed, in a folder of its own and
+# not among the real modules.
+set(FP_STATE_LEAK_DIR ${CMAKE_BINARY_DIR}/fp_state_leak_module)
+se_add_module_library(fp_state_leak ${CMAKE_CURRENT_LIST_DIR}/fp_state_leak_module.cpp)
+set_target_properties(fp_state_leak PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${FP_STATE_LEAK_DIR})
+get_property(real_module_libraries GLOBAL PROPERTY SE_MODULE_LIBRARIES)
+list(REMOVE_ITEM real_module_libraries fp_state_leak)
+set_property(GLOBAL PROPERTY SE_MODULE_LIBRARIES ${real_module_libraries})
+
 add_library(plan_lowering STATIC ${CMAKE_CURRENT_LIST_DIR}/plan_lowering.cpp)
 target_link_libraries(plan_lowering PUBLIC modhost_lib)
 
@@ -12,7 +21,8 @@ set(target_render_definitions
   TARGET_PATCHES_DIR="${TARGET_PATCHES_DIR}"
   MODULE_DIR="${MODULE_OUTPUT_DIR}"
   MODHOST_BINARY="$<TARGET_FILE:modhost>"
-  C_HOST_BINARY="$<TARGET_FILE:c_host>")
+  C_HOST_BINARY="$<TARGET_FILE:c_host>"
+  FP_STATE_LEAK_DIR="${FP_STATE_LEAK_DIR}")
 set(target_render_properties)
 if(MODHOST_I686_LINUX_BUILD)
   list(APPEND target_render_definitions I686_LINUX_BUILD="${MODHOST_I686_LINUX_BUILD}")
@@ -44,7 +54,7 @@ endif()
 
 modhost_add_test(target_render_test tests/targets/target_render.cpp PROPERTIES ${target_render_properties})
 target_link_libraries(target_render_test PRIVATE plan_lowering)
-add_dependencies(target_render_test modhost c_host)
+add_dependencies(target_render_test modhost c_host fp_state_leak)
 target_compile_definitions(target_render_test PRIVATE ${target_render_definitions})
 
 # A stdcall default must not reach the interface: the framework's entries and the header's

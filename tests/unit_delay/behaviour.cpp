@@ -153,7 +153,8 @@ TEST_F(UnitDelay, OffWritesZerosAndAsksForSleepOnceTheCountdownRunsOut) {
 }
 
 // The countdown starts at block size + 2 = 66; the call that brings it to exactly 0 counts
-// as run out: off, it asks for sleep; settling, it is the last call written.
+// as run out: off, it asks for sleep; settling, the block it runs out in is the last one
+// written, to its end.
 TEST_F(UnitDelay, CountdownRunsOutAfterBlockSizePlusTwoSamples) {
     instance.StartBlock();
     instance.Process(kBlock);
@@ -169,9 +170,12 @@ TEST_F(UnitDelay, CountdownRunsOutAfterBlockSizePlusTwoSamples) {
     instance.StartBlock();
     std::fill(Out(), Out() + kBlock, kUntouched);
     for (int32_t k = 0; k < 3; ++k) instance.Process(1);
-    EXPECT_NE(Out()[0], kUntouched);
-    EXPECT_NE(Out()[1], kUntouched);
-    EXPECT_EQ(Out()[2], kUntouched);
+    instance.Process(kBlock - 3);
+    EXPECT_EQ(std::count(Out(), Out() + kBlock, kUntouched), 0);
+    instance.StartBlock();
+    std::fill(Out(), Out() + kBlock, kUntouched);
+    instance.Process(1);
+    EXPECT_EQ(Out()[0], kUntouched);
     EXPECT_EQ(instance.Count(HC_SLEEP), 1);
 }
 
@@ -241,6 +245,23 @@ TEST_F(UnitDelay, SwitchedOnWithAConstantInputSettlesTheSameWay) {
     EXPECT_FALSE(Untouched());
     Block();
     EXPECT_TRUE(Untouched());
+}
+
+// A host may start blocks before they are full (a plug-in host's runs vary in length):
+// the delay settles only once every sample of the buffer holds the steady value, so no
+// call ever leaves a sample it covers as the host had it.
+TEST_F(UnitDelay, BlocksOfVaryingLengthNeverLeaveASampleUnwritten) {
+    SwitchOn(PS_CHANGED_ONCE);
+    FillInput(0.25f, 0.0f);
+    std::fill(Out(), Out() + kBlock, kUntouched);
+    for (int32_t length : {38, 41, 20, 64, 50, 7, 64, 64, 63}) {
+        SCOPED_TRACE("block of " + std::to_string(length));
+        instance.StartBlock();
+        instance.Process(length);
+        const float* untouched = std::find(Out(), Out() + length, kUntouched);
+        EXPECT_EQ(untouched, Out() + length) << "sample " << (untouched - Out()) << " never written";
+        EXPECT_TRUE(std::all_of(Out() + 1, Out() + length, [](float v) { return v == 0.25f; }));
+    }
 }
 
 class SettledUnitDelay : public UnitDelay {

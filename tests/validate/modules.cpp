@@ -18,9 +18,11 @@ struct KnownFailure {
 
 // A known failure may pass or fail; every other check must pass. The converter's Khz and
 // Hz laws divide by the Time input without a guard, by design, so a Time of 0 gives an
-// infinite pitch.
+// infinite pitch: finite-output meets it at the edges of the float range, boundaries at
+// exactly 0 and at the smallest normal float.
 const KnownFailure kKnownFailures[] = {
     {"time_to_osc_pitch", "finite-output", "Khz and Hz at a Time of 0 give +/-inf"},
+    {"time_to_osc_pitch", "boundaries", "Khz and Hz at a Time of 0 give +/-inf"},
 };
 
 const KnownFailure* Known(const std::string& library, const std::string& check) {
@@ -34,8 +36,9 @@ class ModuleLibraryTest : public testing::TestWithParam<const char*> {};
 TEST_P(ModuleLibraryTest, PassesEveryCheck) {
     const std::string library = GetParam();
     const std::string path = std::string(MODULE_DIR) + "/" + library + ".so";
-    for (const char* seed : {"1", "2"}) {
-        const validate_test::Result result = RunModhost(std::string("validate --json --seed ") + seed + " " + path);
+    // The default level with two seeds, and the checks only the strict level runs.
+    for (const char* arguments : {"--seed 1", "--seed 2", "--seed 1 --level strict --check choices-out-of-list"}) {
+        const validate_test::Result result = RunModhost(std::string("validate --json ") + arguments + " " + path);
         ASSERT_NE(result.exit_code, 2) << result.out;
         const nlohmann::json document = nlohmann::json::parse(result.out);
         for (const nlohmann::json& check : document["libraries"][0]["checks"]) {

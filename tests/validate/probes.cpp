@@ -33,6 +33,20 @@ const BrokenProbe kBrokenProbes[] = {
     {"determinism", "determinism", "a second fresh object gives other samples"},
     {"block_split", "block-split", "instead of 64: output Out sample"},
     {"clock_wrap", "clock-wrap", "across the clock's wrap: output Out sample"},
+    {"host_calls_unknown_status", "host-calls", "(index 2, value 3, time stamp"},
+    {"host_calls_from_process", "host-calls", "from a process routine: a process routine may call the host only to sleep"},
+    {"host_calls_input_status", "host-calls", "(index 0, value 1, time stamp 0) at clock 0: a status is reported on output pins only"},
+    {"pin_descriptions_empty_name", "pin-descriptions", "description 0 (\"\"): the pin has no name"},
+    {"status_honesty", "status-honesty", "output Out is reported PS_CHANGED_ONCE from clock"},
+    {"routine_changes", "routine-changes", "the routine the module last reported (HC_PROCESS_ROUTINE_CHANGED) gives"},
+    {"long_run", "long-run", "after 10 s of slowly moving inputs: output Out is"},
+    {"boundaries", "boundaries", "In exactly 1: output Out is"},
+    {"reset", "reset", "after MD_RESET at sample"},
+    {"descriptions", "descriptions", "the module describes 4 pins at first and 5 once the object has opened"},
+    {"choices_out_of_list", "choices-out-of-list", "outside its 3 choices"},
+    {"leaks", "leaks", "each object leaves 2"},
+    {"realtime", "realtime-safety", "malloc of 4 bytes in the process routine validate_probe_realtime.so+0x"},
+    {"cost", "cost", "with In held at +1.0 (10 V) the module costs"},
 };
 
 // The table row of a check: its name, then FAIL or pass.
@@ -44,6 +58,17 @@ std::string Row(const std::string& table, const std::string& check) {
         return result == std::string::npos ? std::string() : line.substr(result, 4);
     }
     return "";
+}
+
+// The text with every run of digits and points made one '#'.
+std::string WithoutFigures(const std::string& text) {
+    std::string result;
+    for (char c : text) {
+        const bool figure = (c >= '0' && c <= '9') || c == '.';
+        if (!figure) result += c;
+        else if (result.empty() || result.back() != '#') result += '#';
+    }
+    return result;
 }
 
 class BrokenProbeTest : public testing::TestWithParam<BrokenProbe> {};
@@ -61,19 +86,32 @@ TEST_P(BrokenProbeTest, FailsItsCheckWithAReplayThatFailsAlike) {
 
     const validate_test::Result replayed = RunModhost(replay.substr(std::string("modhost ").size()));
     EXPECT_EQ(replayed.exit_code, 1);
-    // The same failure, scenario and all; only a hang's timing may vary, not its text.
-    EXPECT_EQ(replayed.out, result.out);
+    // The same failure, scenario and all; only a hang's timing may vary, not its text, and
+    // only the figures of what the cost check measured.
+    if (std::string(probe.check) == "cost")
+        EXPECT_EQ(WithoutFigures(replayed.out), WithoutFigures(result.out));
+    else
+        EXPECT_EQ(replayed.out, result.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCheck, BrokenProbeTest, testing::ValuesIn(kBrokenProbes),
                          [](const testing::TestParamInfo<BrokenProbe>& info) { return std::string(info.param.fault); });
 
 TEST(ValidateProbe, PassesEveryCheckUnderSeveralSeeds) {
-    for (const char* seed : {"1", "2", "3"}) {
-        const validate_test::Result result = RunModhost(std::string("validate --seed ") + seed + " " + Probe("validate_probe"));
+    for (const char* arguments : {"--seed 1", "--seed 2", "--seed 3", "--seed 1 --level 3 --check choices-out-of-list"}) {
+        const validate_test::Result result = RunModhost(std::string("validate ") + arguments + " " + Probe("validate_probe"));
         EXPECT_EQ(result.exit_code, 0) << result.out;
         EXPECT_EQ(result.out.find("FAIL"), std::string::npos) << result.out;
     }
+}
+
+// A source without inputs that sleeps once its buffer is full: the checks that reopen it
+// (determinism) and that stop calling it (sleep) must call it after each open.
+TEST(ValidateProbe, ASourceWithoutInputsThatSleepsAtOncePasses) {
+    const validate_test::Result result =
+        RunModhost("validate --seed 1 --check sleep --check determinism " SLEEPING_SOURCE_PATH);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(result.out.find("FAIL"), std::string::npos) << result.out;
 }
 
 }  // namespace

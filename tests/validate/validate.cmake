@@ -3,10 +3,12 @@
 
 set(VALIDATE_PROBE_DIR ${CMAKE_BINARY_DIR}/test_modules/validate)
 set(VALIDATE_FAULTS entry_points pin_descriptions enum_choices special_inputs finite_output sample_rates
-    block_sizes guard_pages canary host_calls sleep determinism block_split clock_wrap)
+    block_sizes guard_pages canary host_calls sleep determinism block_split clock_wrap
+    host_calls_unknown_status host_calls_from_process host_calls_input_status pin_descriptions_empty_name
+    status_honesty routine_changes long_run boundaries reset descriptions choices_out_of_list leaks
+    realtime cost)
 
-# The realtime fault (an allocation in a process routine) shows only under the real-time check.
-set(VALIDATE_PROBES validate_probe validate_probe_realtime)
+set(VALIDATE_PROBES validate_probe)
 foreach(fault ${VALIDATE_FAULTS})
   list(APPEND VALIDATE_PROBES validate_probe_${fault})
 endforeach()
@@ -24,8 +26,9 @@ list(REMOVE_ITEM real_module_libraries ${VALIDATE_PROBES})
 set_property(GLOBAL PROPERTY SE_MODULE_LIBRARIES ${real_module_libraries})
 
 modhost_add_test(validate_test tests/validate/probes.cpp tests/validate/modules.cpp tests/validate/usage.cpp)
-add_dependencies(validate_test modhost ${VALIDATE_PROBES})
+add_dependencies(validate_test modhost ${VALIDATE_PROBES} sleeping_source)
 target_compile_definitions(validate_test PRIVATE
+  SLEEPING_SOURCE_PATH="$<TARGET_FILE:sleeping_source>"
   MODHOST_BINARY="$<TARGET_FILE:modhost>"
   VALIDATE_PROBE_DIR="${VALIDATE_PROBE_DIR}"
   MODULE_DIR="${MODULE_OUTPUT_DIR}")

@@ -27,11 +27,19 @@ constexpr const char* kModeDefault = "3";  // one past the list
 constexpr const char* kModeDefault = "0";
 #endif
 
+#if defined(VALIDATE_FAULT_PIN_DESCRIPTIONS_EMPTY_NAME)
+constexpr const char* kInName = "";  // a label left for later
+#else
+constexpr const char* kInName = "In";
+#endif
+
 #if defined(VALIDATE_FAULT_DETERMINISM)
 float g_level = 0.0f;  // shared by every object and never reset
 #endif
-#if defined(VALIDATE_FAULT_GUARD_PAGES) || defined(VALIDATE_FAULT_ENUM_CHOICES)
+#if defined(VALIDATE_FAULT_GUARD_PAGES)
 volatile float g_peeked = 0.0f;
+#endif
+#if defined(VALIDATE_FAULT_ENUM_CHOICES)
 volatile bool g_spin = true;
 #endif
 
@@ -41,8 +49,15 @@ public:
     ~Module() override = default;
 
     bool GetPinProperties(int32_t index, SEPinProperties* p) override {
+#if defined(VALIDATE_FAULT_DESCRIPTIONS)
+        // A spare pin meant for a later version, described only once the object is open.
+        if (index == 4 && m_opened) {
+            se::DescribePin(p, &m_spare, DR_IN, DT_FSAMPLE, "Spare", "0");
+            return true;
+        }
+#endif
         switch (index) {
-            case kIn: se::DescribePin(p, &m_in, DR_IN, DT_FSAMPLE, "In", "0"); return true;
+            case kIn: se::DescribePin(p, &m_in, DR_IN, DT_FSAMPLE, kInName, "0"); return true;
             case kSlew: se::DescribePin(p, &m_slew, DR_IN, DT_FSAMPLE, "Slew", "0"); return true;
             case kOut: se::DescribePin(p, &m_out, DR_OUT, DT_FSAMPLE, "Out"); return true;
             case kMode: se::DescribePin(p, &m_mode, DR_IN, DT_ENUM, "Mode", kModeDefault, "Plain,Inverted,Off"); return true;
@@ -56,6 +71,19 @@ public:
         m_out_pin = GetPin(kOut);
         m_level = 0.0f;
         m_countdown = m_block_size + 2;
+#if defined(VALIDATE_FAULT_DESCRIPTIONS)
+        m_opened = true;
+#endif
+#if defined(VALIDATE_FAULT_LONG_RUN)
+        m_drift = 1.0f;
+#endif
+#if defined(VALIDATE_FAULT_COST)
+        m_tremolo = 0.0f;
+#endif
+#if defined(VALIDATE_FAULT_LEAKS)
+        m_scratch = new float[64];  // a scratch buffer per open that nobody frees
+        m_scratch[0] = 0.0f;
+#endif
 #if defined(VALIDATE_FAULT_SAMPLE_RATES)
         // A de-emphasis gain whose pole nobody noticed lies at a common rate.
         m_gain = 1.0f / (1.0f - 16000.0f / SampleRate());
@@ -70,14 +98,46 @@ public:
 #endif
     }
 
+    void OnReset() override {
+        SEModule_base::OnReset();
+#if defined(VALIDATE_FAULT_RESET)
+        m_level *= 0.5f;  // a soft reset, to spare the listener a click
+#else
+        m_level = 0.0f;
+#endif
+    }
+
     void OnPinStatusChange(SEPin*) override {
         m_countdown = m_block_size + 2;
         const bool off = m_mode == kOff;
-        SetProcessRoutine(off ? se::MakeProcessRoutine<&Module::ProcessOff>()
-                              : se::MakeProcessRoutine<&Module::ProcessSlew>());
+#if defined(VALIDATE_FAULT_CHOICES_OUT_OF_LIST)
+        // The routine of each mode from a table, trusting the host to send listed choices only.
+        static constexpr ProcessRoutineRef kRoutines[] = {se::MakeProcessRoutine<&Module::ProcessSlew>(),
+                                                          se::MakeProcessRoutine<&Module::ProcessSlew>(),
+                                                          se::MakeProcessRoutine<&Module::ProcessOff>()};
+        const ProcessRoutineRef routine = kRoutines[m_mode];
+#else
+        const ProcessRoutineRef routine = off ? se::MakeProcessRoutine<&Module::ProcessOff>()
+                                              : se::MakeProcessRoutine<&Module::ProcessSlew>();
+#endif
+#if defined(VALIDATE_FAULT_ROUTINE_CHANGES)
+        // Installs the routine in the record by hand, without telling the host.
+        m_process_routine = routine;
+        m_record.process = routine.entry;
+#else
+        SetProcessRoutine(routine);
+#endif
+        int32_t status = off ? PS_CHANGED_ONCE : PS_STREAMING;
+#if defined(VALIDATE_FAULT_STATUS_HONESTY)
+        // A held input is taken for a held output, though the slew still moves towards it.
+        if (GetPin(kIn)->m_status != PS_STREAMING && GetPin(kSlew)->m_status != PS_STREAMING) status = PS_CHANGED_ONCE;
+#endif
         int32_t stamp = SampleClock();
 #if defined(VALIDATE_FAULT_HOST_CALLS)
         stamp -= 1;  // meant as "the sample the change came with"
+#endif
+#if defined(VALIDATE_FAULT_HOST_CALLS_INPUT_STATUS)
+        GetPin(kIn)->TransmitStatus(stamp, PS_CHANGED_ONCE);  // the pin that changed, not the output
 #endif
 #if defined(VALIDATE_FAULT_CLOCK_WRAP)
         // The age of the module in 64 bits from clocks that were never meant to be subtracted so.
@@ -85,7 +145,11 @@ public:
         m_started = true;
         m_fade = static_cast<int64_t>(SampleClock()) - m_first_clock < 32 ? 0.5f : 1.0f;
 #endif
-        m_out_pin->TransmitStatus(stamp, off ? PS_CHANGED_ONCE : PS_STREAMING);
+#if defined(VALIDATE_FAULT_HOST_CALLS_UNKNOWN_STATUS)
+        constexpr int32_t kSettling = 3;  // a status of its own, for "about to settle"
+        if (off) status = kSettling;
+#endif
+        m_out_pin->TransmitStatus(stamp, status);
     }
 
     void ProcessSlew(int32_t offset, int32_t count) {
@@ -100,6 +164,9 @@ public:
 #if defined(VALIDATE_FAULT_SLEEP)
         CallHost(HC_SLEEP);  // its settings have settled, though its input has not
 #endif
+#if defined(VALIDATE_FAULT_HOST_CALLS_FROM_PROCESS)
+        if (SampleClock() < 0) return;  // the clock asked for in the audio routine
+#endif
 #if defined(VALIDATE_FAULT_BLOCK_SPLIT)
         // One step of the slew per call instead of per sample.
         m_level += Coefficient(m_slew[offset]) * (m_in[offset] - m_level);
@@ -111,12 +178,30 @@ public:
         offset = 0;
 #endif
         for (int32_t k = offset; k < offset + count; ++k) {
+#if defined(VALIDATE_FAULT_BOUNDARIES)
+            // Soft saturation, clipped outside +/-1: exactly +/-1 divides by zero.
+            const float a = std::fabs(m_in[k]);
+            const float in = a > 1.0f ? std::copysign(1.0f, m_in[k]) : m_in[k] / (1.0f - a);
+#else
             const float in = m_in[k];
+#endif
 #if defined(VALIDATE_FAULT_SPECIAL_INPUTS)
             SE_CHECK(!std::isnan(in));
 #endif
             Level() += Coefficient(m_slew[k]) * (in - Level());
             m_out[k] = sign * Level() * Gain();
+#if defined(VALIDATE_FAULT_LONG_RUN)
+            // A make-up gain meant to creep towards 1 that creeps away from it instead.
+            m_drift *= 1.0005f;
+            m_out[k] *= m_drift;
+#endif
+#if defined(VALIDATE_FAULT_COST)
+            // A faint tremolo, 2^(10 |In|) cycles per sample, wrapped one cycle at a time: at
+            // 10 V that is 1024 steps for every sample.
+            m_tremolo += std::exp2(10.0f * std::fmin(std::fabs(in), 1.0f));
+            while (m_tremolo >= 1.0f) m_tremolo -= 1.0f;
+            m_out[k] *= 1.0f + 1e-6f * m_tremolo;
+#endif
         }
 #if defined(VALIDATE_FAULT_REALTIME)
         m_history.push_back(m_out[offset]);  // grows on the heap, in the audio thread
@@ -178,6 +263,19 @@ private:
 #endif
 #if defined(VALIDATE_FAULT_REALTIME)
     std::vector<float> m_history;
+#endif
+#if defined(VALIDATE_FAULT_DESCRIPTIONS)
+    bool m_opened = false;
+    float* m_spare = nullptr;
+#endif
+#if defined(VALIDATE_FAULT_LONG_RUN)
+    float m_drift = 1.0f;
+#endif
+#if defined(VALIDATE_FAULT_COST)
+    float m_tremolo = 0.0f;
+#endif
+#if defined(VALIDATE_FAULT_LEAKS)
+    float* m_scratch = nullptr;
 #endif
 #if defined(VALIDATE_FAULT_CLOCK_WRAP)
     bool m_started = false;

@@ -39,8 +39,9 @@ BENCHMARK(BM_ProcessCall)->Arg(1)->Arg(64);
 
 // What a module asleep costs the host per block: 64 of them, all asleep after their first
 // blocks, nothing due. One run on a 15-core machine, block 64: 1.2 ns per sleeping module and
-// block (ns_per_module_block), 0.11 of an idle module's process call (11.2 ns); an event with
-// the process call it splits off took 29 ns (BM_Events/1, 2.6 process calls).
+// block (ns_per_module_block), 0.11 of an idle module's process call (11.2 ns). A later run,
+// CPU time: an event with the process call it splits off took 25 ns (BM_Events/1), 2.0
+// idle process calls of that run (12.3 ns).
 void BM_SleepingModule(benchmark::State& state) {
     constexpr int kModules = 64;
     auto patch = ProbePatch(64, kProbeCalls, kModules);

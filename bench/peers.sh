@@ -37,25 +37,73 @@ modhost_patch() {  # modhost_patch WAVE SUMMED
          "\"record\": [$record]}" >"$work/modhost_${wave}_$summed.json"
 }
 
+# The modulated workload: voice k's Oct Pitch driven by its own sine LFO at 0.5 Hz in the
+# Hz volt mode (0.5 V is 0.5 Hz), swinging +-5 V: every sample of the voice's increment
+# comes from the octave rule.
+modhost_modulated_patch() {
+    local k modules=() connections=()
+    for ((k = 0; k < voices; ++k)); do
+        modules+=("{\"name\": \"l$k\", \"module\": \"mod_osc\", \"values\": {\"Waveform\": \"Sine\", \"Active\": \"ON\", \"Pitch Volt Mode\": \"Hz\", \"Pitch\": \"0.5V\"}}")
+        modules+=("{\"name\": \"v$k\", \"module\": \"mod_osc\", \"values\": {\"Waveform\": \"Sine\", \"Active\": \"ON\"}}")
+        connections+=("{\"from\": \"l$k.Mod.Out\", \"to\": \"v$k.Pitch\"}")
+    done
+    echo "{\"sample_rate\": $rate, \"block_size\": $block, \"duration\": \"${seconds}s\"," \
+         "\"modules\": [$(join "${modules[@]}")], \"connections\": [$(join "${connections[@]}")]," \
+         "\"record\": [\"v0.Mod.Out\"]}" >"$work/modhost_modulated.json"
+}
+
+# What every Pd patch here shares: objects 0 to 5 start the DSP, quit after the render's
+# length and write whatever reaches the writesf~ inlet (object 4) to a file.
+pd_frame() {
+    echo "#N canvas 0 0 400 400 10;"
+    echo "#X obj 10 10 loadbang;"
+    echo "#X msg 10 30 \\; pd dsp 1;"
+    echo "#X obj 10 50 delay $((seconds * 1000));"
+    echo "#X msg 10 70 \\; pd quit;"
+    echo "#X obj 10 90 writesf~ 1;"
+    echo "#X msg 10 110 open -bytes 4 $work/pd.wav \, start;"
+}
+pd_frame_connections() {
+    echo "#X connect 0 0 1 0;"
+    echo "#X connect 0 0 2 0;"
+    echo "#X connect 0 0 5 0;"
+    echo "#X connect 2 0 3 0;"
+    echo "#X connect 5 0 4 0;"
+}
+
 pd_patch() {  # pd_patch OBJECT (osc~ or phasor~)
     local object=$1 k
     {
-        echo "#N canvas 0 0 400 400 10;"
-        echo "#X obj 10 10 loadbang;"
-        echo "#X msg 10 30 \\; pd dsp 1;"
-        echo "#X obj 10 50 delay $((seconds * 1000));"
-        echo "#X msg 10 70 \\; pd quit;"
-        echo "#X obj 10 90 writesf~ 1;"
-        echo "#X msg 10 110 open -bytes 4 $work/pd.wav \, start;"
+        pd_frame
         for ((k = 0; k < voices; ++k)); do echo "#X obj 10 $((130 + k)) $object $(hertz $k);"; done
-        echo "#X connect 0 0 1 0;"
-        echo "#X connect 0 0 2 0;"
-        echo "#X connect 0 0 5 0;"
-        echo "#X connect 2 0 3 0;"
-        echo "#X connect 5 0 4 0;"
+        pd_frame_connections
         # Signal inlets sum what reaches them.
         for ((k = 0; k < voices; ++k)); do echo "#X connect $((6 + k)) 0 4 0;"; done
     } >"$work/pd_$object.pd"
+}
+
+# osc~ 0.5 -> *~ 60 -> +~ 69 -> mtof~ -> osc~ per voice: +-5 octaves around 440 Hz.
+pd_modulated_patch() {
+    local k base
+    {
+        pd_frame
+        for ((k = 0; k < voices; ++k)); do
+            echo "#X obj 10 $((130 + 5 * k)) osc~ 0.5;"
+            echo "#X obj 10 $((131 + 5 * k)) *~ 60;"
+            echo "#X obj 10 $((132 + 5 * k)) +~ 69;"
+            echo "#X obj 10 $((133 + 5 * k)) mtof~;"
+            echo "#X obj 10 $((134 + 5 * k)) osc~;"
+        done
+        pd_frame_connections
+        for ((k = 0; k < voices; ++k)); do
+            base=$((6 + 5 * k))
+            echo "#X connect $base 0 $((base + 1)) 0;"
+            echo "#X connect $((base + 1)) 0 $((base + 2)) 0;"
+            echo "#X connect $((base + 2)) 0 $((base + 3)) 0;"
+            echo "#X connect $((base + 3)) 0 $((base + 4)) 0;"
+            echo "#X connect $((base + 4)) 0 4 0;"
+        done
+    } >"$work/pd_modulated.pd"
 }
 
 csound_files() {  # csound_files NAME OPCODE_LINE
@@ -79,6 +127,8 @@ ORC
 # Each entry: a label and the command that renders it.
 labels=() commands=()
 add() { labels+=("$1"); commands+=("$2"); }
+modhost_modulated_patch
+add "modhost LFO into Oct Pitch --null" "'$build/modhost' render '$work/modhost_modulated.json' --null -q"
 for wave in Sine Saw; do
     modhost_patch "$wave" no
     modhost_patch "$wave" yes
@@ -91,12 +141,17 @@ if command -v pd >/dev/null; then
     pd_patch phasor~
     add "Pd osc~ (Sine)" "pd -nogui -batch -noprefs -nrt -r $rate '$work/pd_osc~.pd'"
     add "Pd phasor~ (Saw)" "pd -nogui -batch -noprefs -nrt -r $rate '$work/pd_phasor~.pd'"
+    pd_modulated_patch
+    add "Pd osc~ into mtof~ into osc~" "pd -nogui -batch -noprefs -nrt -r $rate '$work/pd_modulated.pd'"
 fi
 if command -v csound >/dev/null; then
     csound_files oscili 'aout oscili 0.01, p4, 1'
     csound_files lfo_sine 'aout lfo 0.01, p4, 0'
     csound_files lfo_saw 'aout lfo 0.01, p4, 4'
-    for name in oscili lfo_sine lfo_saw; do
+    # An a-rate sine LFO of +-5 octaves at 0.5 Hz around octave 8.75 (440 Hz).
+    csound_files modulated 'alfo lfo 5, 0.5, 0
+aout oscili 0.01, cpsoct(8.75 + alfo), 1'
+    for name in oscili lfo_sine lfo_saw modulated; do
         add "Csound ${name/_/ }" "csound -d -m0 --nodisplays -W -f -o '$work/cs.wav' '$work/cs_$name.orc' '$work/cs_$name.sco'"
     done
 fi
@@ -114,11 +169,12 @@ done
 samples=$((voices * seconds * rate))
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo "$voices voices x $seconds s x $rate Hz, block $block, median of $runs interleaved runs, $(nproc) cores"
-printf '%-40s %12s %18s %18s\n' workload ns/voice-sample "x modhost Sine" "x modhost Saw"
+printf '%-40s %12s %18s %18s %18s\n' workload ns/voice-sample "x modhost Sine" "x modhost Saw" "x modhost LFO"
 declare -A per
 for i in "${!labels[@]}"; do per[$i]=$(echo "${times[$i]}" | median | awk -v n="$samples" '{ printf "%.3f", $1 / n }'); done
 for i in "${!labels[@]}"; do
-    printf '%-40s %12s %18s %18s\n' "${labels[$i]}" "${per[$i]}" \
-        "$(awk -v a="${per[$i]}" -v b="${per[0]}" 'BEGIN { printf "%.2f", a / b }')" \
-        "$(awk -v a="${per[$i]}" -v b="${per[2]}" 'BEGIN { printf "%.2f", a / b }')"
+    printf '%-40s %12s %18s %18s %18s\n' "${labels[$i]}" "${per[$i]}" \
+        "$(awk -v a="${per[$i]}" -v b="${per[1]}" 'BEGIN { printf "%.2f", a / b }')" \
+        "$(awk -v a="${per[$i]}" -v b="${per[3]}" 'BEGIN { printf "%.2f", a / b }')" \
+        "$(awk -v a="${per[$i]}" -v b="${per[0]}" 'BEGIN { printf "%.2f", a / b }')"
 done

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "mod_osc/lanes.h"
 #include "mod_osc/passes.h"
 #include "mod_osc/tables.h"
 
@@ -13,7 +14,8 @@ namespace mod_osc {
 struct LinearIncrement {
     const float* pitch;  // the call's first sample
     double scale;
-    // steps[i]: the increment after sample first + i, in units of `units` per cycle.
+    // steps[i]: the increment after sample first + i, in units of `units` per cycle, for a
+    // whole chunk of steps (past n, of zero Pitch samples).
     template <class Rounding>
     MOD_OSC_PASS void Fill(int32_t first, int32_t n, double units, double* steps) const {
         const float* p = pitch + first;

@@ -24,14 +24,16 @@ inline constexpr uint64_t kShiftBits = 0x4338000000000000;  // the bit pattern o
 // exact; callers that need a sound split of any value clamp to it first.
 inline constexpr double kExactFloorLimit = 0x1p50;
 
-// Increments beyond this many cycles per sample, a thousand times the half cycle a sample
-// can carry, are held at it: a whole number of cycles, so a held increment turns no shape.
-// Unheld, a huge Pitch puts working positions where the loops' floor is no longer exact and
-// the shapes leave their range. Held, even a call of 2^31 samples keeps every position (512
-// units a cycle, the Phase held at 2^24 cycles) inside kExactFloorLimit. Infinities and NaN
-// pass as they are.
-inline constexpr double kIncrementHold = 512.0;
-static_assert(0x1p31 * kIncrementHold * 512.0 <= kExactFloorLimit / 2);
+// Increments beyond this many cycles per sample are held at it: a whole number of cycles,
+// so a held increment turns no shape. It is the largest hold for which even a call of 2^31
+// samples keeps its working phase, in cycles, where the loops' floor is exact (within
+// 2^51, where x + kShift still lands below 2^53), so that every increment below it (the
+// octave rule's whole range at the usual rates) runs exactly as computed. Unheld, a huge
+// Pitch puts working positions where the floor is no longer exact and the shapes leave
+// their range. A shape that counts finer units (the Sine's 512 per cycle) meets that limit
+// only in calls of millions of samples at the hold. Infinities and NaN pass as they are.
+inline constexpr double kIncrementHold = 0x1p20;
+static_assert(0x1p31 * kIncrementHold <= 2 * kExactFloorLimit);
 
 inline double HeldIncrement(double cycles) {
     const double magnitude = std::fabs(cycles);

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdint>
 
+#include "mod_osc/lanes.h"
+#include "mod_osc/passes.h"
+
 namespace mod_osc {
 
 // Every float beyond 2^24 is a whole number of cycles and shifts no shape. Held there, a
@@ -17,6 +20,15 @@ inline float HeldPhase(float p) {
     const uint32_t magnitude = bits & ~kSign;
     const bool beyond = magnitude > kHold && magnitude < kInfinity;
     return std::bit_cast<float>(beyond ? (bits & kSign) | kHold : bits);
+}
+
+// HeldPhase of each lane.
+MOD_OSC_PASS void HeldPhases(lanes::Floats& p) {
+    constexpr int32_t kSign = INT32_MIN, kHold = 0x4B800000 /* 2^24 */, kInfinity = 0x7F800000;
+    const lanes::Ints bits = (lanes::Ints)p;
+    const lanes::Ints magnitude = bits & ~kSign;
+    const lanes::Ints beyond = (magnitude > kHold) & (magnitude < kInfinity);
+    p = (lanes::Floats)((((bits & kSign) | kHold) & beyond) | (bits & ~beyond));
 }
 
 struct StreamingPhase {

@@ -34,7 +34,27 @@ struct Offset : Formula, Stateless {
     MOD_OSC_PASS void Render(const double* w, const StreamingPhase& phase, int32_t first, int32_t n, float* out) const {
         const float* p = phase.samples + first;
         double x[kChunkSamples];
-        for (int32_t i = 0; i < n; ++i) x[i] = w[i] + kUnits * HeldPhase(p[i]);
+        if constexpr (requires { &Formula::WriteChunk; }) {
+            // A chunk formula reads its positions back from memory: they are formed a vector at a
+            // time, so that it reads whole vectors as they were stored.
+            using namespace lanes;
+            float pad[kChunkSamples];
+            const float* shifts = Whole(p, n, pad);
+            double positions[kChunkSamples];
+            const double* at = Whole(w, n, positions);
+            for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
+                Floats offset;
+                Load(shifts + v * kLanes, offset);
+                HeldPhases(offset);
+                Doubles position, shift;
+                Load(at + v * kLanes, position);
+                Widen(offset, shift);
+                Store(position + kUnits * shift, x + v * kLanes);
+            }
+        } else {
+            // The others form each position where they use it.
+            for (int32_t i = 0; i < n; ++i) x[i] = w[i] + kUnits * HeldPhase(p[i]);
+        }
         Write(x, n, out);
     }
 

@@ -3,18 +3,22 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "mod_osc/floor_rounding.h"
+#include "mod_osc/lanes.h"
 #include "mod_osc/numeric.h"
 #include "mod_osc/passes.h"
 
 namespace mod_osc {
 
 // One table point: the slope to the next point is stored beside the value, so an
-// interpolated lookup is one multiply and one add.
+// interpolated lookup is one multiply and one add. Both are floats, held as doubles so
+// that the loops widen nothing.
 struct TablePoint {
-    float slope;
-    float value;
+    double slope;
+    double value;
 };
 
 inline constexpr int kSinePoints = 512;  // table positions per cycle
@@ -30,7 +34,7 @@ struct SineTable {
 // One octave of 2^(i/256) scaled to the 0 V increment, and exact powers of two.
 struct PitchTables {
     TablePoint exp[kExpPoints + 1];
-    float pow2[kPow2Count];
+    double pow2[kPow2Count];
 };
 
 void BuildSineTable(SineTable& table);
@@ -47,19 +51,41 @@ inline double SineAt(const SineTable& table, double position) {
     return Interpolate(table.point[SineIndex(f)], f.fraction);
 }
 
+// The points at four indexes, their slopes and values each in a vector: the one part of
+// a lookup that reads lane by lane, a whole point (slope and value side by side) a read.
+MOD_OSC_PASS void ReadPoints(const TablePoint* table, const int32_t* at, lanes::Doubles& slope,
+                             lanes::Doubles& value) {
+    static_assert(sizeof(TablePoint) == sizeof(lanes::Pair));
+    lanes::Pair point[lanes::kLanes];
+    for (int32_t k = 0; k < lanes::kLanes; ++k) std::memcpy(&point[k], &table[at[k]], sizeof point[k]);
+    const lanes::Doubles even = __builtin_shufflevector(point[0], point[2], 0, 1, 2, 3);
+    const lanes::Doubles odd = __builtin_shufflevector(point[1], point[3], 0, 1, 2, 3);
+    slope = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+    value = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
+}
+
 // SineAt for x[0..n) (n up to a chunk), stored as floats: the split a vector at a time,
-// then the table points copied out by index, then the interpolation a vector at a time.
+// then the table points read by index, then the interpolation a vector at a time.
 MOD_OSC_PASS void SineChunk(const SineTable& table, const double* x, int32_t n, float* out) {
-    double fraction[kChunkSamples];
+    using namespace lanes;
+    double pad[kChunkSamples];
+    const double* in = Whole(x, n, pad);
+    Doubles fraction[kChunkSamples / kLanes];
     int32_t index[kChunkSamples];
-    TablePoint point[kChunkSamples];
-    for (int32_t i = 0; i < n; ++i) {
-        const Floored f = LoopFloor(x[i]);
-        fraction[i] = f.fraction;
-        index[i] = SineIndex(f);
+    for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
+        Doubles position, whole;
+        Ints integer;
+        Load(in + v * kLanes, position);
+        Split(position, whole, fraction[v], integer);
+        Store(integer & (kSinePoints - 1), index + v * kLanes);
     }
-    for (int32_t i = 0; i < n; ++i) point[i] = table.point[index[i]];
-    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(Interpolate(point[i], fraction[i]));
+    float wave[kChunkSamples];
+    for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
+        lanes::Doubles slope, value;
+        ReadPoints(table.point, index + v * kLanes, slope, value);
+        StoreFloats(value + fraction[v] * slope, wave + v * kLanes);
+    }
+    std::memcpy(out, wave, sizeof(float) * n);
 }
 
 namespace octave_rule {
@@ -94,7 +120,7 @@ inline Place PlaceOf(double x, double n, int32_t step) {
     return {x - n, step & (kExpPoints - 1), (step >> 8) - kPow2Lowest};
 }
 
-inline double IncrementAt(const TablePoint& point, float octave, double offset) {
+inline double IncrementAt(const TablePoint& point, double octave, double offset) {
     return (offset * point.slope + point.value) * octave;
 }
 
@@ -116,29 +142,40 @@ inline double OctaveIncrementFloor(const PitchTables& tables, float v) {
     return octave_rule::Increment(tables, x, n.whole, n.integer);
 }
 
-// OctaveIncrementFloor, held, times `units` for pitch[0..n) (n up to a chunk), in passes as
-// SineChunk: places, table entries copied out, arithmetic.
+// OctaveIncrementFloor, held, times `units` for pitch[0..n) (n up to a chunk), a vector at
+// a time: the place, then the table entries read by index, then the arithmetic. The power
+// of two is built from its exponent, exactly the table's entry.
 template <class Rounding>
 MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch, int32_t n, double units,
                                    double* steps) {
-    double offset[kChunkSamples];
-    int32_t exp_index[kChunkSamples];
-    int32_t pow2_index[kChunkSamples];
-    TablePoint point[kChunkSamples];
-    float octave[kChunkSamples];
-    for (int32_t i = 0; i < n; ++i) {
-        const double x = octave_rule::ClampedSteps(pitch[i]);
-        const Floored f = Rounding::FloorOf(x);
-        const octave_rule::Place place = octave_rule::PlaceOf(x, f.whole, static_cast<int32_t>(f.integer));
-        offset[i] = place.offset;
-        exp_index[i] = place.exp_index;
-        pow2_index[i] = place.pow2_index;
+    using namespace lanes;
+    static_assert(std::is_same_v<Rounding, FloorRounding>, "the split below is the loops' floor");
+    constexpr int32_t kLastStep = static_cast<int32_t>(octave_rule::kHighestStep) - 1;
+    float pad[kChunkSamples];
+    const float* in = Whole(pitch, n, pad);
+    for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
+        Doubles x;
+        Widen(in + v * kLanes, x);
+        x *= octave_rule::kStepsPerUnit;
+        // Held to -30 V .. 31 V as ClampedSteps does, NaN to the low end.
+        x = x > octave_rule::kLowestStep ? x : octave_rule::kLowestStep;
+        x = x < octave_rule::kHighestStep ? x : octave_rule::kHighestStep;
+        Doubles whole, fraction;
+        Ints step;
+        Split(x, whole, fraction, step);
+        // 31 V itself is the end of the last step (x is held, so a step is at most one past it).
+        whole = whole < kLastStep ? whole : static_cast<double>(kLastStep);
+        step += step > kLastStep;
+        int32_t exp_index[kLanes];
+        Store(step & (kExpPoints - 1), exp_index);
+        const Doubles octave = (Doubles)(__builtin_convertvector((step >> 8) + 1023, Longs) << 52);
+        Doubles slope, value;
+        ReadPoints(tables.exp, exp_index, slope, value);
+        Doubles increment = ((x - whole) * slope + value) * octave;
+        // Every octave increment is finite and not negative, so the hold is a minimum.
+        increment = increment < kIncrementHold ? increment : kIncrementHold;
+        Store(increment * units, steps + v * kLanes);
     }
-    for (int32_t i = 0; i < n; ++i) {
-        point[i] = tables.exp[exp_index[i]];
-        octave[i] = tables.pow2[pow2_index[i]];
-    }
-    for (int32_t i = 0; i < n; ++i) steps[i] = HeldIncrement(octave_rule::IncrementAt(point[i], octave[i], offset[i])) * units;
 }
 
 inline double OctaveIncrementNearest(const PitchTables& tables, float v) {

@@ -4,14 +4,10 @@
 
 #include <cfenv>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/mod_osc/checksum_table.h"
 #include "tests/mod_osc/oscillator_host.h"
 
 namespace mod_osc_test {
@@ -166,7 +162,7 @@ uint64_t Checksum(const Case& c) {
     Inputs inputs(12345u + static_cast<uint32_t>(c.waveform));
     float sync_level = -1.0f;
     int32_t until_flip = 0;
-    uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a over the output bits
+    OutputHash hash;
     for (int32_t b = 0; b < kBlocks; ++b) {
         FillBlock(osc, c, inputs, b, sync_level, until_flip);
         for (int32_t count : kCalls) {
@@ -174,48 +170,17 @@ uint64_t Checksum(const Case& c) {
             std::fesetround(c.rounding->mode);
             const std::vector<float> out = osc.Run(count);
             std::fesetround(saved);
-            for (float sample : out) {
-                uint32_t bits;
-                std::memcpy(&bits, &sample, sizeof bits);
-                for (int k = 0; k < 4; ++k) hash = (hash ^ ((bits >> (8 * k)) & 0xFF)) * 1099511628211ull;
-            }
+            hash.Add(out);
         }
     }
-    return hash;
+    return hash.Value();
 }
 
-std::map<std::string, std::string> Recorded() {
-    std::map<std::string, std::string> recorded;
-    std::ifstream in(MOD_OSC_CHECKSUMS);
-    std::string name, sum;
-    while (in >> name >> sum) recorded[name] = sum;
-    return recorded;
-}
-
-std::string Hex(uint64_t v) {
-    std::ostringstream text;
-    text << std::hex << v;
-    return text.str();
-}
-
-// Set MOD_OSC_RECORD_CHECKSUMS=1 to write the table from this build instead of checking it.
 TEST(OscChecksums, EveryCombinationRendersTheRecordedBits) {
     const std::vector<Case> cases = AllCases();
-    if (std::getenv("MOD_OSC_RECORD_CHECKSUMS") != nullptr) {
-        std::ofstream out(MOD_OSC_CHECKSUMS);
-        for (const Case& c : cases) out << c.Name() << ' ' << Hex(Checksum(c)) << '\n';
-        GTEST_SKIP() << "recorded " << cases.size() << " checksums in " << MOD_OSC_CHECKSUMS;
-    }
-    const std::map<std::string, std::string> recorded = Recorded();
-    ASSERT_EQ(recorded.size(), cases.size()) << "the table in " << MOD_OSC_CHECKSUMS << " is incomplete";
-    int failures = 0;
-    for (const Case& c : cases) {
-        const auto it = recorded.find(c.Name());
-        ASSERT_NE(it, recorded.end()) << c.Name() << " has no recorded checksum";
-        const std::string sum = Hex(Checksum(c));
-        if (sum != it->second && ++failures <= 40) ADD_FAILURE() << c.Name() << ": " << sum << ", recorded " << it->second;
-    }
-    EXPECT_EQ(failures, 0);
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.Name());
+    ExpectRecordedChecksums(MOD_OSC_CHECKSUMS, names, [&cases](size_t i) { return Checksum(cases[i]); });
 }
 
 }  // namespace

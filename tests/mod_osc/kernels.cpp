@@ -1,6 +1,8 @@
 // The oscillator's kernels on their own: tables, octave rule, shapes, generator, edge test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -99,6 +101,65 @@ TEST(OscOctaveRule, FloorAndNearestStepsMeetTheSameCurve) {
     const double below = (-2.56 + 3.0) * t.exp[253].slope + t.exp[253].value;
     EXPECT_NEAR(OctaveIncrementNearest(t, -0.001f), below * 0.5, 1e-12);
     EXPECT_NEAR(OctaveFloorInLoop(t, -0.001f), below * 0.5, 1e-12);
+}
+
+// The chunk forms of the lookups, a vector at a time, against the single ones: the same
+// bits for every pitch and position, the ends of the ranges and values beyond them among
+// them, in whole chunks and in a chunk's tail; at 10 kHz the top octaves pass the hold.
+void ExpectChunkStepsAtRate(double rate) {
+    const PitchTables t = PitchTablesAt(rate);
+    const float kTop = 3.1f, kBottom = -3.0f;
+    const std::vector<float> pitches = {0.5f, -0.001f, 0.0f, -0.0f, kTop, std::nextafter(kTop, 0.0f),
+                                        std::nextafter(kTop, 4.0f), kBottom, std::nextafter(kBottom, 0.0f),
+                                        std::nextafter(kBottom, -4.0f), 1e30f, -1e30f,
+                                        static_cast<float>(kNaN), static_cast<float>(kInf),
+                                        static_cast<float>(-kInf), 2.7f / 2560.0f, -2.7f / 2560.0f, 1.0f,
+                                        0.3f, 2.5f, -1.7f};
+    for (int32_t n : {kChunkSamples, 5}) {
+        for (size_t first = 0; first < pitches.size(); first += static_cast<size_t>(n)) {
+            float chunk[kChunkSamples] = {};
+            const size_t count = std::min(static_cast<size_t>(n), pitches.size() - first);
+            std::copy_n(pitches.begin() + static_cast<std::ptrdiff_t>(first), count, chunk);
+            double steps[kChunkSamples];
+            double single[kChunkSamples];
+            {
+                const FloorRounding rounding;
+                OctaveStepsFloor<FloorRounding>(t, chunk, n, 512.0, steps);
+                for (int32_t i = 0; i < n; ++i)
+                    single[i] = HeldIncrement(OctaveIncrementFloor(t, FloorRounding::Inside(chunk[i]))) * 512.0;
+                FloorRounding::Stored(steps);
+                FloorRounding::Stored(single);
+            }
+            for (size_t i = 0; i < count; ++i)
+                EXPECT_EQ(std::bit_cast<uint64_t>(steps[i]), std::bit_cast<uint64_t>(single[i]))
+                    << "pitch " << chunk[i] << ", chunk of " << n << ", rate " << rate;
+        }
+    }
+}
+
+TEST(OscOctaveRule, TheChunkStepsAreTheSingleIncrementsHeld) {
+    for (double rate : {44100.0, 10000.0}) ExpectChunkStepsAtRate(rate);
+}
+
+TEST(OscTables, TheChunkSineIsTheSingleLookupStored) {
+    const SineTable& t = Sine44k();
+    const std::vector<double> positions = {0.0, -0.0, 0.5, 511.999, 512.0, -0.25, -511.5, 1e6 + 0.3,
+                                           -1e6 - 0.7, 0x1p40 + 0.5, 255.75, 128.0, 384.0, 3.3, -7.9, 100.125};
+    for (int32_t n : {kChunkSamples, 3}) {
+        float chunk[kChunkSamples];
+        float single[kChunkSamples];
+        {
+            const FloorRounding rounding;
+            SineChunk(t, positions.data(), n, chunk);
+            for (int32_t i = 0; i < n; ++i)
+                single[i] = static_cast<float>(SineAt(t, FloorRounding::Inside(positions[static_cast<size_t>(i)])));
+            FloorRounding::Stored(chunk);
+            FloorRounding::Stored(single);
+        }
+        for (int32_t i = 0; i < n; ++i)
+            EXPECT_EQ(std::bit_cast<uint32_t>(chunk[i]), std::bit_cast<uint32_t>(single[i]))
+                << "position " << positions[static_cast<size_t>(i)] << ", chunk of " << n;
+    }
 }
 
 TEST(OscOctaveRule, FollowsOneVoltPerOctaveAcrossTheWholeRange) {

@@ -12,3 +12,6 @@ modhost_add_test(mod_osc_stateful_test tests/mod_osc/stateful.cpp)
 modhost_add_test(mod_osc_checksums_test tests/mod_osc/checksums.cpp)
 target_compile_definitions(mod_osc_checksums_test PRIVATE
   MOD_OSC_CHECKSUMS="${PROJECT_SOURCE_DIR}/tests/mod_osc/checksums.txt")
+modhost_add_test(mod_osc_holds_test tests/mod_osc/holds.cpp)
+target_compile_definitions(mod_osc_holds_test PRIVATE
+  MOD_OSC_HOLD_CHECKSUMS="${PROJECT_SOURCE_DIR}/tests/mod_osc/hold_checksums.txt")

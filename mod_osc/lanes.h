@@ -1,0 +1,89 @@
+// Four lanes at a time: the vector types of the sample loops' passes and the few steps
+// they share. Each instruction set's copy of a loop compiles them for its own registers
+// (two SSE2 registers a vector, or one AVX2 register), with the same operations in the
+// same order, so every copy gives the same bits.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "mod_osc/numeric.h"
+#include "mod_osc/passes.h"
+
+namespace mod_osc::lanes {
+
+inline constexpr int32_t kLanes = 4;
+static_assert(kChunkSamples % kLanes == 0);
+
+typedef double Doubles __attribute__((vector_size(32)));
+typedef double Pair __attribute__((vector_size(16)));
+typedef float Floats __attribute__((vector_size(16)));
+typedef float FloatPair __attribute__((vector_size(8)));
+typedef int64_t Longs __attribute__((vector_size(32)));
+typedef int32_t Ints __attribute__((vector_size(16)));
+typedef int32_t IntPairs __attribute__((vector_size(32)));
+
+// Casts between these types keep the bits. Vectors pass by reference: a 32-byte vector by value would change the calling
+// convention between the copies, and everything here is inlined anyway.
+MOD_OSC_PASS void Load(const double* p, Doubles& v) { std::memcpy(&v, p, sizeof v); }
+MOD_OSC_PASS void Load(const float* p, Floats& v) { std::memcpy(&v, p, sizeof v); }
+// Floats to doubles two at a time, the width of one conversion instruction on every
+// target (converted four at once, the baseline copy would go through memory).
+MOD_OSC_PASS void Widen(const Floats& f, Doubles& v) {
+    const FloatPair low = __builtin_shufflevector(f, f, 0, 1);
+    const FloatPair high = __builtin_shufflevector(f, f, 2, 3);
+    const Pair wide_low = __builtin_convertvector(low, Pair);
+    const Pair wide_high = __builtin_convertvector(high, Pair);
+    v = __builtin_shufflevector(wide_low, wide_high, 0, 1, 2, 3);
+}
+MOD_OSC_PASS void Widen(const float* p, Doubles& v) {
+    Floats f;
+    Load(p, f);
+    Widen(f, v);
+}
+MOD_OSC_PASS void Store(const Doubles& v, double* p) { std::memcpy(p, &v, sizeof v); }
+MOD_OSC_PASS void Store(const Ints& v, int32_t* p) { std::memcpy(p, &v, sizeof v); }
+// Rounded by the thread's rounding, as a conversion of one double is.
+MOD_OSC_PASS void StoreFloats(const Doubles& v, float* p) {
+    const Floats f = __builtin_convertvector(v, Floats);
+    std::memcpy(p, &f, sizeof f);
+}
+
+MOD_OSC_PASS void Broadcast(double value, Doubles& v) { v = Doubles{} + value; }
+
+// LoopFloor of each lane: the whole part, the fraction and the low 32 bits of the
+// integer (all that table indexes and parities use). Valid only under FloorRounding.
+MOD_OSC_PASS void Split(const Doubles& x, Doubles& whole, Doubles& fraction, Ints& integer) {
+    const Doubles shifted = x + kShift;
+    whole = -(kShift - shifted);
+    fraction = x - whole;
+    // kShift's low 32 bits are zero, so the sum's low word is the integer itself.
+    const IntPairs words = (IntPairs)shifted;
+    integer = __builtin_shufflevector(words, words, 0, 2, 4, 6);
+}
+
+// HeldIncrement of each lane, on the bits, as the single one does it.
+MOD_OSC_PASS void Held(Doubles& cycles) {
+    constexpr int64_t kSign = std::numeric_limits<int64_t>::min();
+    const Longs bits = (Longs)cycles;
+    const Doubles magnitude = (Doubles)(bits & ~kSign);
+    const Longs beyond = (magnitude > kIncrementHold) & (magnitude < std::numeric_limits<double>::infinity());
+    Doubles hold;
+    Broadcast(kIncrementHold, hold);
+    const Longs held = (bits & kSign) | (Longs)hold;
+    const Longs result = (held & beyond) | (bits & ~beyond);
+    cycles = (Doubles)result;
+}
+
+// The first `n` samples of a chunk's input, where a whole chunk can be read: the input
+// itself for a whole chunk, else a copy padded with zeros, so that the passes always run
+// whole vectors and never read past the call's samples.
+template <class T>
+MOD_OSC_PASS const T* Whole(const T* in, int32_t n, T (&pad)[kChunkSamples]) {
+    if (n == kChunkSamples) return in;
+    for (int32_t i = 0; i < kChunkSamples; ++i) pad[i] = i < n ? in[i] : T{};
+    return pad;
+}
+
+}  // namespace mod_osc::lanes

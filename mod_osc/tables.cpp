@@ -1,4 +1,5 @@
-// Builds the sine, exponential and power-of-two tables, in extended precision.
+// Builds the sine, exponential and power-of-two tables, in extended precision, and the
+// exponential points scaled to every octave.
 #include "mod_osc/tables.h"
 
 #include <cmath>
@@ -36,6 +37,13 @@ void BuildPitchTables(PitchTables& tables, double oct_base) {
         const long double here = ExpTerm(i, oct_base);
         tables.exp[i] = {static_cast<float>(ExpTerm(i + 1, oct_base) - here),
                          static_cast<float>(here)};
+    }
+    for (int octave = 0; octave < kPow2Count; ++octave) {
+        for (int i = 0; i < kExpPoints; ++i) {
+            const TablePoint& point = tables.exp[i];
+            const double power = tables.pow2[octave];
+            tables.octave[octave * kExpPoints + i] = {point.slope * power, point.value * power};
+        }
     }
 }
 

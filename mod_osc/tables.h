@@ -31,10 +31,17 @@ struct SineTable {
     TablePoint point[kSinePoints + 1];
 };
 
-// One octave of 2^(i/256) scaled to the 0 V increment, and exact powers of two.
+inline constexpr int kOctaveSteps = kPow2Count * kExpPoints;  // steps from -30 V to 31 V
+
+// One octave of 2^(i/256) scaled to the 0 V increment, and exact powers of two. `octave`
+// holds every step of -30 V .. 31 V, the exponential point already times its power of
+// two: a scaling by a power of two is exact (every product here is a normal double), so a
+// lookup in it gives the bits of the point's lookup times the power, with one multiply
+// and the octave's exponent fewer.
 struct PitchTables {
     TablePoint exp[kExpPoints + 1];
     double pow2[kPow2Count];
+    TablePoint octave[kOctaveSteps];
 };
 
 void BuildSineTable(SineTable& table);
@@ -143,8 +150,7 @@ inline double OctaveIncrementFloor(const PitchTables& tables, float v) {
 }
 
 // OctaveIncrementFloor, held, times `units` for pitch[0..n) (n up to a chunk), a vector at
-// a time: the place, then the table entries read by index, then the arithmetic. The power
-// of two is built from its exponent, exactly the table's entry.
+// a time: the place, then the scaled table's points read by index, then the arithmetic.
 template <class Rounding>
 MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch, int32_t n, double units,
                                    double* steps) {
@@ -166,12 +172,11 @@ MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch
         // 31 V itself is the end of the last step (x is held, so a step is at most one past it).
         whole = whole < kLastStep ? whole : static_cast<double>(kLastStep);
         step += step > kLastStep;
-        int32_t exp_index[kLanes];
-        Store(step & (kExpPoints - 1), exp_index);
-        const Doubles octave = (Doubles)(__builtin_convertvector((step >> 8) + 1023, Longs) << 52);
+        int32_t at[kLanes];
+        Store(step - static_cast<int32_t>(octave_rule::kLowestStep), at);
         Doubles slope, value;
-        ReadPoints(tables.exp, exp_index, slope, value);
-        Doubles increment = ((x - whole) * slope + value) * octave;
+        ReadPoints(tables.octave, at, slope, value);
+        Doubles increment = (x - whole) * slope + value;
         // Every octave increment is finite and not negative, so the hold is a minimum.
         increment = increment < kIncrementHold ? increment : kIncrementHold;
         Store(increment * units, steps + v * kLanes);

@@ -2,15 +2,17 @@
 # The oscillator's cost as ratios measured in one run of bench/mod_osc_bench: every shape
 # under each render routine against the bare phase accumulator at the same block size, and
 # the table Sine against the loop that calls the sine function. Medians of repetitions.
-# Usage: bench/mod_osc_ratios.sh [BUILD_DIR] [REPETITIONS]   (defaults: build, 5)
+# Usage: bench/mod_osc_ratios.sh [BUILD_DIR] [REPETITIONS] [FILTER]   (defaults: build, 5, all)
+# FILTER picks benchmarks by regular expression; the bare accumulator always runs.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 repetitions=${2:-5}
+filter=${3:-.}
 export MODHOST_MODULE_DIR="$build/modules"
 
 echo "mod_osc_bench, medians of $repetitions repetitions, $(nproc) cores"
 "$build/bench/mod_osc_bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-    --benchmark_min_time=0.05 2>/dev/null |
+    --benchmark_min_time=0.05 --benchmark_filter="BM_BareAccumulator|$filter" 2>/dev/null |
     awk '
     / ns\/sample=/ && /_median/ {
         name = $1; sub(/_median$/, "", name)

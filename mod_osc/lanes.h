@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "mod_osc/numeric.h"
 #include "mod_osc/passes.h"
 
@@ -28,13 +30,12 @@ typedef int32_t IntPairs __attribute__((vector_size(32)));
 // convention between the copies, and everything here is inlined anyway.
 MOD_OSC_PASS void Load(const double* p, Doubles& v) { std::memcpy(&v, p, sizeof v); }
 MOD_OSC_PASS void Load(const float* p, Floats& v) { std::memcpy(&v, p, sizeof v); }
-// Floats to doubles two at a time, the width of one conversion instruction on every
-// target (converted four at once, the baseline copy would go through memory).
+// Floats to doubles two at a time, with the one conversion instruction of the baseline
+// (written as shuffles of vector types, the compiler converts lane by lane instead).
 MOD_OSC_PASS void Widen(const Floats& f, Doubles& v) {
-    const FloatPair low = __builtin_shufflevector(f, f, 0, 1);
-    const FloatPair high = __builtin_shufflevector(f, f, 2, 3);
-    const Pair wide_low = __builtin_convertvector(low, Pair);
-    const Pair wide_high = __builtin_convertvector(high, Pair);
+    const __m128 four = (__m128)f;
+    const Pair wide_low = (Pair)_mm_cvtps_pd(four);
+    const Pair wide_high = (Pair)_mm_cvtps_pd(_mm_movehl_ps(four, four));
     v = __builtin_shufflevector(wide_low, wide_high, 0, 1, 2, 3);
 }
 MOD_OSC_PASS void Widen(const float* p, Doubles& v) {

@@ -58,13 +58,19 @@ inline double SineAt(const SineTable& table, double position) {
     return Interpolate(table.point[SineIndex(f)], f.fraction);
 }
 
-// The points at four indexes, their slopes and values each in a vector: the one part of
-// a lookup that reads lane by lane, a whole point (slope and value side by side) a read.
-MOD_OSC_PASS void ReadPoints(const TablePoint* table, const int32_t* at, lanes::Doubles& slope,
+// The points at four byte offsets into a table, their slopes and values each in a vector:
+// the one part of a lookup that reads lane by lane, a whole point (slope and value side by
+// side) a read. The offsets are taken as unsigned, so that each is used as it comes out of
+// its vector, with no widening or scaling per lane.
+inline constexpr int kPointShift = 4;  // log2 of sizeof(TablePoint)
+
+MOD_OSC_PASS void ReadPoints(const TablePoint* table, const int32_t* offset, lanes::Doubles& slope,
                              lanes::Doubles& value) {
-    static_assert(sizeof(TablePoint) == sizeof(lanes::Pair));
+    static_assert(sizeof(TablePoint) == sizeof(lanes::Pair) && sizeof(TablePoint) == 1 << kPointShift);
+    const char* base = reinterpret_cast<const char*>(table);
     lanes::Pair point[lanes::kLanes];
-    for (int32_t k = 0; k < lanes::kLanes; ++k) std::memcpy(&point[k], &table[at[k]], sizeof point[k]);
+    for (int32_t k = 0; k < lanes::kLanes; ++k)
+        std::memcpy(&point[k], base + static_cast<uint32_t>(offset[k]), sizeof point[k]);
     const lanes::Doubles even = __builtin_shufflevector(point[0], point[2], 0, 1, 2, 3);
     const lanes::Doubles odd = __builtin_shufflevector(point[1], point[3], 0, 1, 2, 3);
     slope = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
@@ -84,7 +90,7 @@ MOD_OSC_PASS void SineChunk(const SineTable& table, const double* x, int32_t n, 
         Ints integer;
         Load(in + v * kLanes, position);
         Split(position, whole, fraction[v], integer);
-        Store(integer & (kSinePoints - 1), index + v * kLanes);
+        Store((integer & (kSinePoints - 1)) << kPointShift, index + v * kLanes);
     }
     float wave[kChunkSamples];
     for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
@@ -173,7 +179,7 @@ MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch
         whole = whole < kLastStep ? whole : static_cast<double>(kLastStep);
         step += step > kLastStep;
         int32_t at[kLanes];
-        Store(step - static_cast<int32_t>(octave_rule::kLowestStep), at);
+        Store((step - static_cast<int32_t>(octave_rule::kLowestStep)) << kPointShift, at);
         Doubles slope, value;
         ReadPoints(tables.octave, at, slope, value);
         Doubles increment = (x - whole) * slope + value;

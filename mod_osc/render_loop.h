@@ -69,18 +69,32 @@ MOD_OSC_PASS double RenderPasses(const Increment& increment, Shape& shape, const
     const double fold = shape.Fold(phase_in);
     double w = Rounding::Inside((phase + fold) * kUnits);
     // Whole chunks see a fixed count, so that their passes compile to straight vector code.
+    // The steps are filled a chunk ahead: the phase chain of one chunk then never waits for
+    // its own steps' table reads, and the next chunk's run while the chain adds.
+    [[maybe_unused]] double ahead[2][kChunkSamples];
+    // (Generic, so that the fixed increment, which has no steps, never instantiates it.)
+    const auto fill = [&](const auto& rule, int32_t at, double* steps) MOD_OSC_INLINE_LAMBDA {
+        if (at + kChunkSamples <= count) {
+            rule.template Fill<Rounding>(at, kChunkSamples, kUnits, steps);
+        } else {
+            rule.template Fill<Rounding>(at, count - at, kUnits, steps);
+        }
+    };
     const auto chunk = [&](int32_t first, int32_t n) MOD_OSC_INLINE_LAMBDA {
         double positions[kChunkSamples];
         if constexpr (std::is_same_v<Increment, BlockIncrement>) {
             w = ChainPositions(w, HeldIncrement(Rounding::Inside(increment.increment)) * kUnits, n, positions);
         } else {
-            double steps[kChunkSamples];
-            increment.template Fill<Rounding>(first, n, kUnits, steps);
-            w = ChainPositions(w, steps, n, positions);
+            const int32_t parity = (first / kChunkSamples) & 1;
+            w = ChainPositions(w, ahead[parity], n, positions);
+            if (first + kChunkSamples < count) fill(increment, first + kChunkSamples, ahead[parity ^ 1]);
         }
         shape.Render(positions, phase_in, first, n, out + first);
         Rounding::Stored(out + first);
     };
+    if constexpr (!std::is_same_v<Increment, BlockIncrement>) {
+        if (count > 0) fill(increment, 0, ahead[0]);
+    }
     int32_t first = 0;
     for (; first + kChunkSamples <= count; first += kChunkSamples) chunk(first, kChunkSamples);
     if (first < count) chunk(first, count - first);

@@ -45,6 +45,9 @@ void BuildPitchTables(PitchTables& tables, double oct_base) {
             tables.octave[octave * kExpPoints + i] = {point.slope * power, point.value * power};
         }
     }
+    // The end of the last step, as its lookup at an offset of one gives it.
+    const TablePoint& last = tables.exp[kExpPoints - 1];
+    tables.octave[kOctaveSteps] = {0.0, (last.slope + last.value) * tables.pow2[kPow2Count - 1]};
 }
 
 }  // namespace mod_osc

@@ -37,11 +37,12 @@ inline constexpr int kOctaveSteps = kPow2Count * kExpPoints;  // steps from -30 
 // holds every step of -30 V .. 31 V, the exponential point already times its power of
 // two: a scaling by a power of two is exact (every product here is a normal double), so a
 // lookup in it gives the bits of the point's lookup times the power, with one multiply
-// and the octave's exponent fewer.
+// and the octave's exponent fewer. Its last point is 31 V itself, flat at the end of the
+// last step, so that the top of the range needs no step of its own.
 struct PitchTables {
     TablePoint exp[kExpPoints + 1];
     double pow2[kPow2Count];
-    TablePoint octave[kOctaveSteps];
+    TablePoint octave[kOctaveSteps + 1];
 };
 
 void BuildSineTable(SineTable& table);
@@ -162,7 +163,6 @@ MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch
                                    double* steps) {
     using namespace lanes;
     static_assert(std::is_same_v<Rounding, FloorRounding>, "the split below is the loops' floor");
-    constexpr int32_t kLastStep = static_cast<int32_t>(octave_rule::kHighestStep) - 1;
     float pad[kChunkSamples];
     const float* in = Whole(pitch, n, pad);
     for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
@@ -175,14 +175,12 @@ MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch
         Doubles whole, fraction;
         Ints step;
         Split(x, whole, fraction, step);
-        // 31 V itself is the end of the last step (x is held, so a step is at most one past it).
-        whole = whole < kLastStep ? whole : static_cast<double>(kLastStep);
-        step += step > kLastStep;
+        // x is held, so 31 V itself is the one step past the last, the table's flat last point.
         int32_t at[kLanes];
         Store((step - static_cast<int32_t>(octave_rule::kLowestStep)) << kPointShift, at);
         Doubles slope, value;
         ReadPoints(tables.octave, at, slope, value);
-        Doubles increment = (x - whole) * slope + value;
+        Doubles increment = fraction * slope + value;
         // Every octave increment is finite and not negative, so the hold is a minimum.
         increment = increment < kIncrementHold ? increment : kIncrementHold;
         Store(increment * units, steps + v * kLanes);

@@ -64,19 +64,6 @@ MOD_OSC_PASS void Split(const Doubles& x, Doubles& whole, Doubles& fraction, Int
     integer = __builtin_shufflevector(words, words, 0, 2, 4, 6);
 }
 
-// HeldIncrement of each lane, on the bits, as the single one does it.
-MOD_OSC_PASS void Held(Doubles& cycles) {
-    constexpr int64_t kSign = std::numeric_limits<int64_t>::min();
-    const Longs bits = (Longs)cycles;
-    const Doubles magnitude = (Doubles)(bits & ~kSign);
-    const Longs beyond = (magnitude > kIncrementHold) & (magnitude < std::numeric_limits<double>::infinity());
-    Doubles hold;
-    Broadcast(kIncrementHold, hold);
-    const Longs held = (bits & kSign) | (Longs)hold;
-    const Longs result = (held & beyond) | (bits & ~beyond);
-    cycles = (Doubles)result;
-}
-
 // The first `n` samples of a chunk's input, where a whole chunk can be read: the input
 // itself for a whole chunk, else a copy padded with zeros, so that the passes always run
 // whole vectors and never read past the call's samples.

@@ -240,11 +240,14 @@ build_sanitize() {
 # Runs the named steps at once, each into a log of its own under build-logs/, says how long
 # each took and shows the end of the log of any that failed. The builds are independent of
 # each other, and together they keep every core busy through each one's slow units and links.
-run_at_once() {  # run_at_once STEP...
+# The first step is the longest: the others run at a lower priority, so that it keeps the
+# cores it can use and they fill the rest.
+run_at_once() {  # run_at_once LONGEST_STEP STEP...
     mkdir -p build-logs
-    local pids=() steps=() failed=0
+    local pids=() steps=() failed=0 first=$1
     for step in "$@"; do
         (
+            [ "$step" = "$first" ] || renice -n 10 -p "$BASHPID" >/dev/null
             start=$SECONDS
             if "$step" >"build-logs/$step.log" 2>&1; then status=0; else status=$?; fi
             echo "== $step: $((SECONDS - start)) s"

@@ -21,8 +21,6 @@ static_assert(kChunkSamples % kLanes == 0);
 typedef double Doubles __attribute__((vector_size(32)));
 typedef double Pair __attribute__((vector_size(16)));
 typedef float Floats __attribute__((vector_size(16)));
-typedef float FloatPair __attribute__((vector_size(8)));
-typedef int64_t Longs __attribute__((vector_size(32)));
 typedef int32_t Ints __attribute__((vector_size(16)));
 typedef int32_t IntPairs __attribute__((vector_size(32)));
 
@@ -50,8 +48,6 @@ MOD_OSC_PASS void StoreFloats(const Doubles& v, float* p) {
     const Floats f = __builtin_convertvector(v, Floats);
     std::memcpy(p, &f, sizeof f);
 }
-
-MOD_OSC_PASS void Broadcast(double value, Doubles& v) { v = Doubles{} + value; }
 
 // LoopFloor of each lane: the whole part, the fraction and the low 32 bits of the
 // integer (all that table indexes and parities use). Valid only under FloorRounding.

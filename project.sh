@@ -2,9 +2,8 @@
 # The project's jobs on a fresh Debian machine: `demo` renders the demo patch, `test` runs
 # every test (a Release build, the 32-bit Linux and Windows builds, the sanitizer build, a
 # minute of each fuzz target), `package` zips the Windows DLLs and makes the Debian package
-# under dist/. Each installs
-# what is missing (clang only compiles the interface header for a 32-bit target, to check
-# the record sizes).
+# under dist/. Each installs what is missing (clang only compiles the interface header for a
+# 32-bit target, to check the record sizes).
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -34,7 +34,7 @@ static intptr_t SE_CALL AnswerHost(ModuleHostRecord* record, int32_t opcode, int
 
 static intptr_t Dispatch(Instance* instance, int32_t opcode, int32_t index, int32_t value, void* ptr,
                          float number) {
-    EnterModuleCall();
+    EnterModuleCall("the dispatcher");
     const intptr_t answer = instance->record->dispatcher(instance->record, opcode, index, value, ptr, number);
     LeaveModuleCall("the dispatcher");
     return answer;
@@ -42,7 +42,7 @@ static intptr_t Dispatch(Instance* instance, int32_t opcode, int32_t index, int3
 
 int CreateInstance(const ModuleLibrary* library, Instance* instance) {
     memset(instance, 0, sizeof *instance);
-    EnterModuleCall();
+    EnterModuleCall("makeModule");
     instance->record = (ModuleHostRecord*)library->make_module(0, SE_KIND_AUDIO, &AnswerHost, instance);
     LeaveModuleCall("makeModule");
     if (instance->record == NULL) return -1;
@@ -113,13 +113,13 @@ void SendInstanceStatus(Instance* instance, int32_t pin, int32_t status) {
     event.int_value = status;
     event.ptr_value = pin;
     instance->sleeping = 0;
-    EnterModuleCall();
+    EnterModuleCall("an event");
     instance->record->event(instance->record->object, &event);
     LeaveModuleCall("an event");
 }
 
 void ProcessInstance(Instance* instance, int32_t count) {
-    EnterModuleCall();
+    EnterModuleCall("a process routine");
     instance->record->process(instance->record->object, instance->clock - instance->block_start, count);
     LeaveModuleCall("a process routine");
     instance->clock += count;

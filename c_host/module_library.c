@@ -16,7 +16,7 @@
 
 /* Loading runs the library's own start-up code, so it counts as a call into the module. */
 static void* OpenLibrary(const char* path) {
-    EnterModuleCall();
+    EnterModuleCall("loading the library");
 #if defined(_WIN32)
     void* handle = (void*)LoadLibraryA(path);
 #else
@@ -61,7 +61,7 @@ int LoadModuleLibrary(const char* folder, const char* name, ModuleLibrary* libra
     /* A host reads the description before it makes anything. */
     ModuleProperties properties;
     memset(&properties, 0, sizeof properties);
-    EnterModuleCall();
+    EnterModuleCall("getModuleProperties");
     const int32_t described = library->get_module_properties(0, &properties);
     LeaveModuleCall("getModuleProperties");
     if (described != 1) {
@@ -74,7 +74,7 @@ int LoadModuleLibrary(const char* folder, const char* name, ModuleLibrary* libra
 
 void UnloadModuleLibrary(ModuleLibrary* library) {
     if (library->handle == NULL) return;
-    EnterModuleCall();
+    EnterModuleCall("unloading the library");
 #if defined(_WIN32)
     FreeLibrary((HMODULE)library->handle);
 #else

@@ -127,6 +127,33 @@ TEST_F(XMixModule, EveryLawAtTheEndsCentreAndHalfway) {
     }
 }
 
+// The module computes with subnormals kept, whatever the host's flush settings: a subnormal
+// input counts as itself (no denormals-are-zero) and a subnormal result is written as it is
+// (no flush-to-zero).
+TEST_F(XMixModule, SubnormalSignalsMixToTheirExactValue) {
+    struct Case {
+        int16_t mode;
+        float mix;
+        float a;
+        float b;
+        float out;
+    };
+    const Case cases[] = {
+        // 1e-38 V at 0.7 of B: 7.000004e-39 V
+        {kBalanced, 0.2f, 0.0f, 1e-39f, 0x1.e7d44p-131f},
+        // A subnormal A added to the smallest normal B
+        {kPeak1, 0.0f, 0x1p-127f, 0x1p-126f, 0x1.8p-126f},
+    };
+    for (const Case& c : cases) {
+        for (int32_t status : {PS_CHANGED_ONCE, PS_STREAMING}) {
+            Reopen();
+            Start(c.mode, c.a, c.b, c.mix);
+            Notify(kSignalB, status);
+            for (float sample : RunBlock()) ASSERT_EQ(sample, c.out) << "mode " << c.mode << " status " << status;
+        }
+    }
+}
+
 TEST_F(XMixModule, StreamingMixGivesNewGainsEverySample) {
     Start(kPeak1, 0.1f, -0.1f, 0.0f);
     float* mix = host_->Buffer(kMix);

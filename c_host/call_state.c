@@ -108,10 +108,11 @@ void EnterModuleCall(const char* what) {
     LoadState(&g_call_state);
 }
 
-void LeaveModuleCall(const char* what) {
+void LeaveModuleCall(void) {
     if (!g_in_use) return;
     const CallFpState after = ReadState();
     LoadState(&g_host_state);
+    const char* what = g_current_call;
     g_current_call = NULL;
     ++g_calls;
     if (after.x87_control == g_call_state.x87_control && after.x87_flags == g_call_state.x87_flags &&

@@ -26,11 +26,11 @@ CallFpState UnmaskedCallFpState(CallFpState state);
  * exit status 3 and a message naming the call. */
 void UseCallFpState(const CallFpState* state);
 
-/* Around each call into a module (`what` names it, the same words in both): loads the
- * calls' state, then checks the state the call hands back and loads the host's own again.
- * Without UseCallFpState they do nothing. */
+/* Around each call into a module (`what` names it): loads the calls' state, then checks the
+ * state the call hands back and loads the host's own again. Without UseCallFpState they do
+ * nothing. */
 void EnterModuleCall(const char* what);
-void LeaveModuleCall(const char* what);
+void LeaveModuleCall(void);
 
 /* 0 when every call handed its state back; otherwise -1 with how many did not and the
  * first of them in `report`. */

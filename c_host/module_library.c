@@ -22,7 +22,7 @@ static void* OpenLibrary(const char* path) {
 #else
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
 #endif
-    LeaveModuleCall("loading the library");
+    LeaveModuleCall();
     return handle;
 }
 
@@ -63,7 +63,7 @@ int LoadModuleLibrary(const char* folder, const char* name, ModuleLibrary* libra
     memset(&properties, 0, sizeof properties);
     EnterModuleCall("getModuleProperties");
     const int32_t described = library->get_module_properties(0, &properties);
-    LeaveModuleCall("getModuleProperties");
+    LeaveModuleCall();
     if (described != 1) {
         snprintf(error, error_size, "%s: getModuleProperties refuses module 0", path);
         UnloadModuleLibrary(library);
@@ -80,6 +80,6 @@ void UnloadModuleLibrary(ModuleLibrary* library) {
 #else
     dlclose(library->handle);
 #endif
-    LeaveModuleCall("unloading the library");
+    LeaveModuleCall();
     library->handle = NULL;
 }

@@ -20,6 +20,7 @@ struct CheckContext {
     Random random;
     const Reporter& reporter;
     int level = 1;  // 1 to 3: how long and how widely the check looks
+    int pass = 0;   // which of the level's passes, each with its own seed, runs
 
     // Announces the scenario, so that a crash in it is reported with it.
     void Announce(const Driver& driver, const Scenario& scenario, const std::string& what = "") const;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "host/validate/audio_thread_watch.h"
+#include "host/validate/isolation.h"
 
 namespace modhost::validate {
 
@@ -462,6 +463,7 @@ void Driver::CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, c
 }
 
 Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>& after_open) {
+    ReportWork(scenario.length);
     Instance& instance = *m_instance;
     instance.SetSampleRate(scenario.sample_rate);
     instance.SetBlockSize(scenario.block_size);

@@ -2,6 +2,15 @@
 #include "host/validate/validate.h"
 
 #include <fnmatch.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iomanip>
+#include <limits>
+#include <sstream>
 
 #include "host/guarded_buffer.h"
 #include "host/validate/checks.h"
@@ -73,6 +82,27 @@ uint64_t CheckSeed(uint64_t seed, const std::string& check) {
     return MixBits(seed, hash);
 }
 
+const CheckEntry* EntryNamed(const std::string& name) {
+    for (const CheckEntry& entry : Entries())
+        if (name == entry.info.name) return &entry;
+    return nullptr;
+}
+
+// The checks that take longest at the higher levels.
+bool StartsEarly(const std::string& check) {
+    static const char* const kLongest[] = {"long-life", "long-run", "cost", "subnormal-cost"};
+    return std::find(std::begin(kLongest), std::end(kLongest), check) != std::end(kLongest);
+}
+
+// The calibration run: a plain run of the module, its best time of a few.
+constexpr int32_t kCalibrationLength = 16384;
+constexpr int kCalibrationRuns = 3;
+constexpr double kCalibrationSeconds = 60.0;
+// The pace of a library whose calibration run fails, and the fastest pace believed: a
+// module faster than this still needs the host's time.
+constexpr double kFallbackPace = 10e-6;
+constexpr double kFastestPace = 20e-9;
+
 // Higher levels run each check again with other seeds.
 int Passes(int level) {
     static const int kPasses[] = {1, 3, 8};
@@ -112,28 +142,79 @@ Outcome ProbeLibrary(const std::string& path, double timeout_seconds) {
         timeout_seconds);
 }
 
-Outcome RunCheck(const std::string& path, const std::string& check, uint64_t seed, int level,
-                 double timeout_seconds) {
+std::vector<Outcome> RunChecks(const std::vector<CheckJob>& jobs, uint64_t seed, int level, size_t parallel) {
     if (level < kLowestLevel || level > kHighestLevel) throw std::invalid_argument("no level " + std::to_string(level));
-    for (const CheckEntry& entry : Entries()) {
-        if (check != entry.info.name) continue;
-        return RunIsolated(
-            [&](const Reporter& reporter) {
-                GuardedBuffer::ReportFaults();
-                reporter.Scenario("loading the library");
-                const std::shared_ptr<ModuleLibrary> library = ModuleLibrary::Load(path);
-                for (int pass = 0; pass < Passes(level); ++pass) {
-                    // The first pass is the default level's run, so that a failure there
-                    // replays at every level.
-                    const uint64_t check_seed = CheckSeed(seed, check);
-                    CheckContext context{library, Random(pass == 0 ? check_seed : MixBits(check_seed, pass)), reporter,
-                                         level};
-                    entry.run(context);
-                }
-            },
-            timeout_seconds);
+    // The longest checks start first, so that the others fill the processors beside them.
+    std::vector<size_t> order(jobs.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&jobs](size_t a, size_t b) {
+        return StartsEarly(jobs[a].check) && !StartsEarly(jobs[b].check);
+    });
+    std::vector<IsolatedJob> isolated;
+    for (size_t k : order) {
+        const CheckJob& job = jobs[k];
+        const CheckEntry* entry = EntryNamed(job.check);
+        if (entry == nullptr) throw std::invalid_argument("no check named " + job.check);
+        isolated.push_back({[entry, job, seed, level](const Reporter& reporter) {
+                                GuardedBuffer::ReportFaults();
+                                reporter.Scenario("loading the library");
+                                const std::shared_ptr<ModuleLibrary> library = ModuleLibrary::Load(job.path);
+                                for (int pass = 0; pass < Passes(level); ++pass) {
+                                    // The first pass is the default level's run, so that a
+                                    // failure there replays at every level.
+                                    const uint64_t check_seed = CheckSeed(seed, job.check);
+                                    CheckContext context{library,
+                                                         Random(pass == 0 ? check_seed : MixBits(check_seed, pass)),
+                                                         reporter, level, pass};
+                                    entry->run(context);
+                                }
+                            },
+                            job.limit});
     }
-    throw std::invalid_argument("no check named " + check);
+    const std::vector<Outcome> ran = RunIsolatedAll(isolated, parallel);
+    std::vector<Outcome> outcomes(jobs.size());
+    for (size_t k = 0; k < order.size(); ++k) outcomes[order[k]] = ran[k];
+    return outcomes;
+}
+
+TimeLimit CalibratedLimit(const std::string& path) {
+    TimeLimit limit;
+    limit.seconds_per_sample = kFallbackPace;
+    const Outcome outcome = RunIsolated(
+        [&path](const Reporter& reporter) {
+            reporter.Scenario("the calibration run");
+            Driver driver(ModuleLibrary::Load(path));
+            const ModulePins& pins = driver.Pins();
+            Scenario scenario = Scenario::Defaults(pins);
+            scenario.sample_rate = 48000.0f;
+            scenario.length = kCalibrationLength;
+            for (int32_t pin : pins.float_inputs) scenario.floats[pin] = Signal::Noise(0.5f, 1 + pin);
+            Random random(1);
+            KeepInsideDeclaredRanges(pins, scenario, random);
+            double best = std::numeric_limits<double>::infinity();
+            for (int k = 0; k < kCalibrationRuns; ++k) {
+                const auto start = std::chrono::steady_clock::now();
+                driver.Play(scenario);
+                best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
+            std::ostringstream pace;
+            pace << std::setprecision(17) << best / kCalibrationLength;
+            reporter.Note(pace.str());
+        },
+        kCalibrationSeconds);
+    if (outcome.passed) {
+        const double pace = std::strtod(outcome.note.c_str(), nullptr);
+        if (pace > 0.0) limit.seconds_per_sample = std::max(pace, kFastestPace);
+    }
+    return limit;
+}
+
+size_t AvailableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<size_t>(CPU_COUNT(&set));
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<size_t>(online) : 1;
 }
 
 }  // namespace modhost::validate

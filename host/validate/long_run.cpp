@@ -37,9 +37,11 @@ Signal SlowSignal(const ModulePins& pins, int32_t pin, Random& random) {
                          static_cast<uint32_t>(seconds * kLongRunRate), random.Next());
 }
 
+// The range's ends as the floats the host writes: an end that is no exact float (0.8, say)
+// is admitted as the float nearest it.
 bool Admits(const ModulePins& pins, int32_t pin, float value) {
     const std::optional<VoltRange> range = SampleRange(pins, pin);
-    return !range || (value >= range->low && value <= range->high);
+    return !range || (value >= static_cast<float>(range->low) && value <= static_cast<float>(range->high));
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ const BrokenProbe kBrokenProbes[] = {
     {"leaks", "leaks", "each object leaves 2"},
     {"realtime", "realtime-safety", "malloc of 4 bytes in the process routine validate_probe_realtime.so+0x"},
     {"cost", "cost", "with In held at +1.0 (10 V) the module costs"},
+    {"status_honesty_no_first_status", "status-honesty", "output Out has no status at clock 0, its first sample"},
+    {"status_honesty_far_stamp", "status-honesty", "samples ahead: a status belongs to the call that reports it or the next block"},
+    {"boundaries_half", "boundaries", "In exactly 0.5: output Out is"},
+    {"boundaries_range_end", "boundaries", "Slew exactly 0.800000012: output Out is"},
+    {"reset_after_long_run", "reset", "after a long run, MD_RESET and MD_OPEN, the object gives other samples than a fresh one"},
+    {"descriptions_default_after_open", "descriptions", "description 1 (\"Slew\") changes its default once the object has opened"},
+    {"choices_out_of_list_far", "choices-out-of-list", "Mode = 255, outside its 3 choices"},
+    {"realtime_free", "realtime-safety", "free in the process routine validate_probe_realtime_free.so+0x"},
 };
 
 // The table row of a check: its name, then FAIL or pass.

@@ -3,6 +3,7 @@
 //
 // Out follows In through a slew (coefficient (1 - |Slew|)^2 with |Slew| held to 1), Inverted
 // negates it, Off is silent and sleeps once its zeros fill the host's buffer.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,13 @@ constexpr const char* kInName = "";  // a label left for later
 constexpr const char* kInName = "In";
 #endif
 
+#if defined(VALIDATE_FAULT_BOUNDARIES_RANGE_END)
+// Slew spans 0 V to 8 V; its make-up gain has its pole at the top of the range.
+constexpr const char* kSlewRange = "0,8";
+#else
+constexpr const char* kSlewRange = nullptr;
+#endif
+
 #if defined(VALIDATE_FAULT_DETERMINISM)
 float g_level = 0.0f;  // shared by every object and never reset
 #endif
@@ -46,7 +54,11 @@ volatile bool g_spin = true;
 class Module : public SEModule_base {
 public:
     using SEModule_base::SEModule_base;
+#if defined(VALIDATE_FAULT_REALTIME_FREE)
+    ~Module() override { delete[] m_setup; }
+#else
     ~Module() override = default;
+#endif
 
     bool GetPinProperties(int32_t index, SEPinProperties* p) override {
 #if defined(VALIDATE_FAULT_DESCRIPTIONS)
@@ -58,7 +70,7 @@ public:
 #endif
         switch (index) {
             case kIn: se::DescribePin(p, &m_in, DR_IN, DT_FSAMPLE, kInName, "0"); return true;
-            case kSlew: se::DescribePin(p, &m_slew, DR_IN, DT_FSAMPLE, "Slew", "0"); return true;
+            case kSlew: se::DescribePin(p, &m_slew, DR_IN, DT_FSAMPLE, "Slew", SlewDefault(), kSlewRange); return true;
             case kOut: se::DescribePin(p, &m_out, DR_OUT, DT_FSAMPLE, "Out"); return true;
             case kMode: se::DescribePin(p, &m_mode, DR_IN, DT_ENUM, "Mode", kModeDefault, "Plain,Inverted,Off"); return true;
             default: return false;
@@ -71,8 +83,18 @@ public:
         m_out_pin = GetPin(kOut);
         m_level = 0.0f;
         m_countdown = m_block_size + 2;
-#if defined(VALIDATE_FAULT_DESCRIPTIONS)
+#if defined(VALIDATE_FAULT_DESCRIPTIONS) || defined(VALIDATE_FAULT_DESCRIPTIONS_DEFAULT_AFTER_OPEN)
         m_opened = true;
+#endif
+#if defined(VALIDATE_FAULT_STATUS_HONESTY_NO_FIRST_STATUS) || defined(VALIDATE_FAULT_STATUS_HONESTY_FAR_STAMP)
+        m_events = 0;
+#endif
+#if defined(VALIDATE_FAULT_RESET_AFTER_LONG_RUN)
+        m_since_open = 0;
+#endif
+#if defined(VALIDATE_FAULT_REALTIME_FREE)
+        delete[] m_setup;
+        m_setup = new float[16]();  // scratch for the first call, freed once it has run
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
         m_drift = 1.0f;
@@ -136,6 +158,16 @@ public:
 #if defined(VALIDATE_FAULT_HOST_CALLS)
         stamp -= 1;  // meant as "the sample the change came with"
 #endif
+#if defined(VALIDATE_FAULT_STATUS_HONESTY_FAR_STAMP)
+        // Later news of a streaming output announced three blocks ahead, "to give the next
+        // module time".
+        if (m_events++ >= kInputs && status == PS_STREAMING && m_last_status == PS_STREAMING) stamp += 3 * m_block_size;
+        m_last_status = status;
+#endif
+#if defined(VALIDATE_FAULT_STATUS_HONESTY_NO_FIRST_STATUS)
+        // The statuses the host sends after the open are taken for its start-up noise.
+        if (m_events++ < kInputs) return;
+#endif
 #if defined(VALIDATE_FAULT_HOST_CALLS_INPUT_STATUS)
         GetPin(kIn)->TransmitStatus(stamp, PS_CHANGED_ONCE);  // the pin that changed, not the output
 #endif
@@ -153,7 +185,18 @@ public:
     }
 
     void ProcessSlew(int32_t offset, int32_t count) {
-        const float sign = m_mode == kInverted ? -1.0f : 1.0f;
+        float sign = m_mode == kInverted ? -1.0f : 1.0f;
+#if defined(VALIDATE_FAULT_CHOICES_OUT_OF_LIST_FAR)
+        // Choices past the list meant as octaves of gain, one per step past Off.
+        sign = std::ldexp(sign, std::max(0, static_cast<int>(m_mode) - kOff));
+#endif
+#if defined(VALIDATE_FAULT_REALTIME_FREE)
+        delete[] m_setup;
+        m_setup = nullptr;
+#endif
+#if defined(VALIDATE_FAULT_RESET_AFTER_LONG_RUN)
+        m_since_open += count;
+#endif
 #if defined(VALIDATE_FAULT_ENUM_CHOICES)
         while (m_mode == kInverted && g_spin) {
         }
@@ -182,6 +225,10 @@ public:
             // Soft saturation, clipped outside +/-1: exactly +/-1 divides by zero.
             const float a = std::fabs(m_in[k]);
             const float in = a > 1.0f ? std::copysign(1.0f, m_in[k]) : m_in[k] / (1.0f - a);
+#elif defined(VALIDATE_FAULT_BOUNDARIES_HALF)
+            // A harder saturation, clipped outside +/-0.5: exactly +/-0.5 divides by zero.
+            const float a = std::fabs(m_in[k]);
+            const float in = a > 0.5f ? std::copysign(1.0f, m_in[k]) : m_in[k] / (1.0f - 2.0f * a);
 #else
             const float in = m_in[k];
 #endif
@@ -190,6 +237,18 @@ public:
 #endif
             Level() += Coefficient(m_slew[k]) * (in - Level());
             m_out[k] = sign * Level() * Gain();
+#if defined(VALIDATE_FAULT_BOUNDARIES_RANGE_END)
+            m_out[k] *= 0.8f / (0.8f - m_slew[k]);
+#endif
+#if defined(VALIDATE_FAULT_RESET_AFTER_LONG_RUN)
+            // A DC blocker that engages once a run is long; no open disengages it or clears
+            // its estimate.
+            if (m_since_open > 5000) m_engaged = true;
+            if (m_engaged) {
+                m_dc += 0.001f * (m_out[k] - m_dc);
+                m_out[k] -= m_dc;
+            }
+#endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
             // A make-up gain meant to creep towards 1 that creeps away from it instead.
             m_drift *= 1.0005f;
@@ -214,6 +273,16 @@ public:
     }
 
 private:
+    static constexpr int kInputs = 3;  // In, Slew, Mode: each gets a status after the open
+
+    const char* SlewDefault() const {
+#if defined(VALIDATE_FAULT_DESCRIPTIONS_DEFAULT_AFTER_OPEN)
+        return m_opened ? "5" : "0";  // the default of the settings the object opened with
+#else
+        return "0";
+#endif
+    }
+
     static float Coefficient(float slew) {
 #if defined(VALIDATE_FAULT_FINITE_OUTPUT)
         const float s = std::fabs(slew);  // not held to 1: above 2.414 the slew diverges
@@ -264,9 +333,23 @@ private:
 #if defined(VALIDATE_FAULT_REALTIME)
     std::vector<float> m_history;
 #endif
-#if defined(VALIDATE_FAULT_DESCRIPTIONS)
+#if defined(VALIDATE_FAULT_DESCRIPTIONS) || defined(VALIDATE_FAULT_DESCRIPTIONS_DEFAULT_AFTER_OPEN)
     bool m_opened = false;
+#endif
+#if defined(VALIDATE_FAULT_DESCRIPTIONS)
     float* m_spare = nullptr;
+#endif
+#if defined(VALIDATE_FAULT_STATUS_HONESTY_NO_FIRST_STATUS) || defined(VALIDATE_FAULT_STATUS_HONESTY_FAR_STAMP)
+    int m_events = 0;
+    int32_t m_last_status = PS_STATIC;
+#endif
+#if defined(VALIDATE_FAULT_RESET_AFTER_LONG_RUN)
+    int32_t m_since_open = 0;
+    bool m_engaged = false;
+    float m_dc = 0.0f;
+#endif
+#if defined(VALIDATE_FAULT_REALTIME_FREE)
+    float* m_setup = nullptr;
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
     float m_drift = 1.0f;

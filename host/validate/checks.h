@@ -50,6 +50,7 @@ void CheckChoicesOutOfList(CheckContext& context);
 void CheckLeaks(CheckContext& context);
 void CheckRealtimeSafety(CheckContext& context);
 void CheckCost(CheckContext& context);
+void CheckStatusStamps(CheckContext& context);
 
 // How wide the random inputs of a scenario range.
 enum class InputRange {

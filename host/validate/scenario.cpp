@@ -104,6 +104,8 @@ struct Driver::CallWatch {
         int32_t since = 0;      // the clock it took effect at
         bool held_known = false;
         float held = 0.0f;
+        std::optional<float> last;              // the sample before the one judged
+        std::optional<EarlyMove> moved_early;   // under a held status, before the next one's stamp
     };
     std::vector<OutputStatus> outputs;  // by pin number
     int32_t horizon = 0;                // statuses are stamped before this clock
@@ -381,6 +383,17 @@ void Driver::NoteRealtimeFault(const std::string& where, Run& run) {
                          " in " + where;
 }
 
+std::string Driver::DescribeLateStamp(int32_t pin, const EarlyMove& move, int32_t status, int32_t stamp) const {
+    std::ostringstream text;
+    text << "output " << m_pins.Name(pin) << " moves from " << FloatText(move.from) << " to " << FloatText(move.to)
+         << " at clock " << move.at << " while reported " << StatusName(move.status) << " from clock " << move.since
+         << ", and the " << StatusName(status) << " reported for it takes effect only at clock " << stamp << ", ";
+    const int32_t late = SEClockDistance(move.at, stamp);
+    text << (late == 1 ? std::string("a sample") : std::to_string(late) + " samples")
+         << " later: a status is stamped at the sample where the output changes";
+    return text.str();
+}
+
 void Driver::JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& run) {
     CallWatch& watch = *m_call_watch;
     for (int32_t pin : m_pins.float_outputs) {
@@ -388,6 +401,8 @@ void Driver::JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& ru
         const float* samples = m_buffers[pin]->Samples();
         for (int32_t k = offset; k < offset + count; ++k) {
             const int32_t now = SEClockAfter(clock, k - offset);
+            const std::optional<float> previous = output.last;
+            output.last = samples[k];
             int kept = 0;
             for (int p = 0; p < output.pending_count; ++p) {
                 const CallWatch::Pending pending = output.pending[p];
@@ -395,6 +410,12 @@ void Driver::JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& ru
                     output.pending[kept++] = pending;
                     continue;
                 }
+                if (output.moved_early && pending.status != PS_STREAMING && previous &&
+                    SameSample(*previous, samples[k])) {
+                    run.status_fault = DescribeLateStamp(pin, *output.moved_early, pending.status, now);
+                    return;
+                }
+                output.moved_early.reset();
                 output.reported = true;
                 output.status = pending.status;
                 output.since = now;
@@ -411,7 +432,12 @@ void Driver::JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& ru
             } else if (output.status != PS_STREAMING) {
                 // Between a new status's report and its time stamp the output is on its way
                 // to what the new status says (a delay's output follows a sample late).
-                if (output.pending_count > 0) continue;
+                if (output.pending_count > 0) {
+                    if (m_watch.exact_stamps && output.held_known && !output.moved_early &&
+                        !SameSample(output.held, samples[k]))
+                        output.moved_early = {now, output.held, samples[k], output.status, output.since};
+                    continue;
+                }
                 if (!output.held_known) {
                     output.held = samples[k];
                     output.held_known = true;

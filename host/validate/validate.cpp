@@ -51,6 +51,8 @@ const std::vector<CheckEntry>& Entries() {
         {{"status-honesty", "every output reported by its first sample, held while reported static or changed once, "
                             "stamps within the call or the next block", 1},
          &CheckStatusHonesty},
+        {{"status-stamps", "each status stamped at the sample where its output changes, neither earlier nor later", 1},
+         &CheckStatusStamps},
         {{"routine-changes", "a host that caches the process routine until told of a change gets the same samples", 1},
          &CheckRoutineChanges},
         {{"long-run", "10 s and more at 48 kHz of slowly moving inputs inside each pin's range stay finite", 1},

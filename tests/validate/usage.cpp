@@ -104,7 +104,7 @@ TEST(ValidateUsage, CheckPatternsPickChecksAtAnyLevelAndTheReplayKeepsTheLevel) 
         std::vector<std::string> checks;
     };
     const Case cases[] = {
-        {"--check 'status-*' --check reset", {"status-honesty", "reset"}},
+        {"--check 'status-*' --check reset", {"status-honesty", "status-stamps", "reset"}},
         {"--check 'r*'", {"realtime-safety", "reset", "routine-changes"}},
         {"--check '*-list' --check 'choices-out-of-list'", {"choices-out-of-list"}},
     };

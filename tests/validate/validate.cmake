@@ -8,7 +8,8 @@ set(VALIDATE_FAULTS entry_points pin_descriptions enum_choices special_inputs fi
     status_honesty routine_changes long_run boundaries reset descriptions choices_out_of_list leaks
     realtime cost
     status_honesty_no_first_status status_honesty_far_stamp boundaries_half boundaries_range_end reset_after_long_run
-    descriptions_default_after_open choices_out_of_list_far realtime_free)
+    descriptions_default_after_open choices_out_of_list_far realtime_free
+    status_stamps)
 
 set(VALIDATE_PROBES validate_probe)
 foreach(fault ${VALIDATE_FAULTS})

@@ -150,6 +150,13 @@ public:
         SetProcessRoutine(routine);
 #endif
         int32_t status = off ? PS_CHANGED_ONCE : PS_STREAMING;
+#if defined(VALIDATE_FAULT_STATUS_STAMPS)
+        // With Slew held at 0 the output is In itself, held when In is: reported a sample
+        // late, as if it were delayed.
+        m_follows = GetPin(kIn)->m_status != PS_STREAMING && GetPin(kSlew)->m_status != PS_STREAMING &&
+                    GetPin(kSlew)->CurrentSample() == 0.0f;
+        if (!off && m_follows) status = PS_CHANGED_ONCE;
+#endif
 #if defined(VALIDATE_FAULT_STATUS_HONESTY)
         // A held input is taken for a held output, though the slew still moves towards it.
         if (GetPin(kIn)->m_status != PS_STREAMING && GetPin(kSlew)->m_status != PS_STREAMING) status = PS_CHANGED_ONCE;
@@ -157,6 +164,9 @@ public:
         int32_t stamp = SampleClock();
 #if defined(VALIDATE_FAULT_HOST_CALLS)
         stamp -= 1;  // meant as "the sample the change came with"
+#endif
+#if defined(VALIDATE_FAULT_STATUS_STAMPS)
+        if (!off && m_follows) stamp += 1;
 #endif
 #if defined(VALIDATE_FAULT_STATUS_HONESTY_FAR_STAMP)
         // Later news of a streaming output announced three blocks ahead, "to give the next
@@ -234,6 +244,9 @@ public:
 #endif
 #if defined(VALIDATE_FAULT_SPECIAL_INPUTS)
             SE_CHECK(!std::isnan(in));
+#endif
+#if defined(VALIDATE_FAULT_STATUS_STAMPS)
+            if (m_follows) Level() = in;
 #endif
             Level() += Coefficient(m_slew[k]) * (in - Level());
             m_out[k] = sign * Level() * Gain();
@@ -350,6 +363,9 @@ private:
 #endif
 #if defined(VALIDATE_FAULT_REALTIME_FREE)
     float* m_setup = nullptr;
+#endif
+#if defined(VALIDATE_FAULT_STATUS_STAMPS)
+    bool m_follows = false;
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
     float m_drift = 1.0f;

@@ -51,6 +51,7 @@ void CheckLeaks(CheckContext& context);
 void CheckRealtimeSafety(CheckContext& context);
 void CheckCost(CheckContext& context);
 void CheckStatusStamps(CheckContext& context);
+void CheckEventsStreams(CheckContext& context);
 
 // How wide the random inputs of a scenario range.
 enum class InputRange {

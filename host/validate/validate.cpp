@@ -55,6 +55,8 @@ const std::vector<CheckEntry>& Entries() {
          &CheckStatusStamps},
         {{"routine-changes", "a host that caches the process routine until told of a change gets the same samples", 1},
          &CheckRoutineChanges},
+        {{"events-streams", "a held input changed by events and the same samples streaming give the same output", 1},
+         &CheckEventsStreams},
         {{"long-run", "10 s and more at 48 kHz of slowly moving inputs inside each pin's range stay finite", 1},
          &CheckLongRun},
         {{"boundaries", "exactly 0, +/-0.5, +/-1.0, the smallest normal float and the ends of declared ranges "

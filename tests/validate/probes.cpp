@@ -55,6 +55,7 @@ const BrokenProbe kBrokenProbes[] = {
     {"descriptions_default_after_open", "descriptions", "description 1 (\"Slew\") changes its default once the object has opened"},
     {"choices_out_of_list_far", "choices-out-of-list", "Mode = 255, outside its 3 choices"},
     {"realtime_free", "realtime-safety", "free in the process routine validate_probe_realtime_free.so+0x"},
+    {"events_streams", "events-streams", "In given as held values changed by events gives other samples than the same samples streaming: output Out sample"},
     {"status_stamps", "status-stamps", "takes effect only at clock 699, a sample later: a status is stamped at the sample where the output changes"},
 };
 

@@ -129,8 +129,15 @@ public:
 #endif
     }
 
-    void OnPinStatusChange(SEPin*) override {
+    void OnPinStatusChange(SEPin* changed) override {
         m_countdown = m_block_size + 2;
+#if defined(VALIDATE_FAULT_EVENTS_STREAMS)
+        // A new held In takes its first slew step at once, and the process routine takes it again.
+        if (changed == GetPin(kIn) && changed->m_status != PS_STREAMING)
+            m_level += Coefficient(GetPin(kSlew)->CurrentSample()) * (changed->CurrentSample() - m_level);
+#else
+        (void)changed;
+#endif
         const bool off = m_mode == kOff;
 #if defined(VALIDATE_FAULT_CHOICES_OUT_OF_LIST)
         // The routine of each mode from a table, trusting the host to send listed choices only.

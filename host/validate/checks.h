@@ -52,6 +52,7 @@ void CheckRealtimeSafety(CheckContext& context);
 void CheckCost(CheckContext& context);
 void CheckStatusStamps(CheckContext& context);
 void CheckEventsStreams(CheckContext& context);
+void CheckErrorPathLeaks(CheckContext& context);
 
 // How wide the random inputs of a scenario range.
 enum class InputRange {

@@ -71,6 +71,9 @@ const std::vector<CheckEntry>& Entries() {
                                  "output", 3},
          &CheckChoicesOutOfList},
         {{"leaks", "no memory left behind by make, open, run and close, in bytes per object", 1}, &CheckLeaks},
+        {{"error-path-leaks", "no memory left behind by opens at invalid rates, reopens after them and refused "
+                              "choices", 1},
+         &CheckErrorPathLeaks},
         {{"realtime-safety", "no allocation, free, lock or blocking call inside a process or event call", 1},
          &CheckRealtimeSafety},
         {{"cost", "nanoseconds per sample for each scenario; no input of the checks costs 4 times the ordinary", 1},

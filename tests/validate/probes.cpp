@@ -56,6 +56,7 @@ const BrokenProbe kBrokenProbes[] = {
     {"choices_out_of_list_far", "choices-out-of-list", "Mode = 255, outside its 3 choices"},
     {"realtime_free", "realtime-safety", "free in the process routine validate_probe_realtime_free.so+0x"},
     {"events_streams", "events-streams", "In given as held values changed by events gives other samples than the same samples streaming: output Out sample"},
+    {"error_path_leaks", "error-path-leaks", "each object opened at 0 Hz and closed leaves 4"},
     {"status_stamps", "status-stamps", "takes effect only at clock 699, a sample later: a status is stamped at the sample where the output changes"},
 };
 

@@ -56,6 +56,8 @@ public:
     using SEModule_base::SEModule_base;
 #if defined(VALIDATE_FAULT_REALTIME_FREE)
     ~Module() override { delete[] m_setup; }
+#elif defined(VALIDATE_FAULT_ERROR_PATH_LEAKS)
+    ~Module() override { delete[] m_table; }
 #else
     ~Module() override = default;
 #endif
@@ -117,6 +119,13 @@ public:
 #endif
 #if defined(VALIDATE_FAULT_CLOCK_WRAP)
         m_started = false;
+#endif
+#if defined(VALIDATE_FAULT_ERROR_PATH_LEAKS)
+        // A table for the rate, given up at a rate that is none, and lost with it.
+        float* table = new float[1024]();
+        if (!(SampleRate() > 0.0f)) return;
+        delete[] m_table;
+        m_table = table;
 #endif
     }
 
@@ -373,6 +382,9 @@ private:
 #endif
 #if defined(VALIDATE_FAULT_STATUS_STAMPS)
     bool m_follows = false;
+#endif
+#if defined(VALIDATE_FAULT_ERROR_PATH_LEAKS)
+    float* m_table = nullptr;
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
     float m_drift = 1.0f;

@@ -53,6 +53,7 @@ void CheckCost(CheckContext& context);
 void CheckStatusStamps(CheckContext& context);
 void CheckEventsStreams(CheckContext& context);
 void CheckErrorPathLeaks(CheckContext& context);
+void CheckLongLife(CheckContext& context);
 
 // How wide the random inputs of a scenario range.
 enum class InputRange {

@@ -70,6 +70,9 @@ const std::vector<CheckEntry>& Entries() {
         {{"choices-out-of-list", "a choice outside its list (an older patch's) neither crashes nor gives non-finite "
                                  "output", 3},
          &CheckChoicesOutOfList},
+        {{"long-life", "past 2^31 samples in large blocks, outputs finite and within their limits and early levels",
+          3},
+         &CheckLongLife},
         {{"leaks", "no memory left behind by make, open, run and close, in bytes per object", 1}, &CheckLeaks},
         {{"error-path-leaks", "no memory left behind by opens at invalid rates, reopens after them and refused "
                               "choices", 1},

@@ -16,6 +16,7 @@ struct BrokenProbe {
     const char* fault;  // the library validate_probe_<fault>
     const char* check;
     const char* detail;  // part of the failure's text
+    int level = 1;       // the level it is run at
 };
 
 const BrokenProbe kBrokenProbes[] = {
@@ -57,6 +58,8 @@ const BrokenProbe kBrokenProbes[] = {
     {"realtime_free", "realtime-safety", "free in the process routine validate_probe_realtime_free.so+0x"},
     {"events_streams", "events-streams", "In given as held values changed by events gives other samples than the same samples streaming: output Out sample"},
     {"error_path_leaks", "error-path-leaks", "each object opened at 0 Hz and closed leaves 4"},
+    {"long_run_levels", "long-run", "output Out is 112.131813 V, beyond the +/-100 V it may carry and the 79.3317871 V it reached", 2},
+    {"long_life", "long-life", "(sample 2147483648), output Out is 1306342.38 V, beyond the +/-100 V it may carry"},
     {"status_stamps", "status-stamps", "takes effect only at clock 699, a sample later: a status is stamped at the sample where the output changes"},
 };
 
@@ -87,12 +90,14 @@ class BrokenProbeTest : public testing::TestWithParam<BrokenProbe> {};
 TEST_P(BrokenProbeTest, FailsItsCheckWithAReplayThatFailsAlike) {
     const BrokenProbe& probe = GetParam();
     const std::string library = Probe(std::string("validate_probe_") + probe.fault);
+    const std::string level = probe.level == 1 ? "" : " --level " + std::to_string(probe.level);
     const validate_test::Result result =
-        RunModhost("validate --seed 7 --timeout 3 --check " + std::string(probe.check) + " " + library);
+        RunModhost("validate --seed 7" + level + " --timeout 3 --check " + std::string(probe.check) + " " + library);
     EXPECT_EQ(result.exit_code, 1) << result.out;
     EXPECT_EQ(Row(result.out, probe.check), "FAIL") << result.out;
     EXPECT_NE(result.out.find(probe.detail), std::string::npos) << result.out;
-    const std::string replay = "modhost validate --seed 7 --check " + std::string(probe.check) + " --timeout 3 " + library;
+    const std::string replay =
+        "modhost validate --seed 7" + level + " --check " + std::string(probe.check) + " --timeout 3 " + library;
     ASSERT_NE(result.out.find("replay: " + replay + "\n"), std::string::npos) << result.out;
 
     const validate_test::Result replayed = RunModhost(replay.substr(std::string("modhost ").size()));

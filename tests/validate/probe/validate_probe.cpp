@@ -120,6 +120,13 @@ public:
 #if defined(VALIDATE_FAULT_CLOCK_WRAP)
         m_started = false;
 #endif
+#if defined(VALIDATE_FAULT_LONG_LIFE)
+        m_open_clock = SampleClock();
+#endif
+#if defined(VALIDATE_FAULT_LONG_RUN_LEVELS)
+        m_envelope = 0.0f;
+        m_last_in = 0.0f;
+#endif
 #if defined(VALIDATE_FAULT_ERROR_PATH_LEAKS)
         // A table for the rate, given up at a rate that is none, and lost with it.
         float* table = new float[1024]();
@@ -269,6 +276,14 @@ public:
 #if defined(VALIDATE_FAULT_BOUNDARIES_RANGE_END)
             m_out[k] *= 0.8f / (0.8f - m_slew[k]);
 #endif
+#if defined(VALIDATE_FAULT_LONG_RUN_LEVELS)
+            // An envelope retriggered as In rises through 0 that adds each attack to what is
+            // left of the last instead of restarting from it.
+            if (m_last_in <= 0.0f && in > 0.0f) m_envelope += 4.0f;
+            m_last_in = in;
+            m_envelope *= 0.9999999f;
+            m_out[k] += m_envelope;
+#endif
 #if defined(VALIDATE_FAULT_RESET_AFTER_LONG_RUN)
             // A DC blocker that engages once a run is long; no open disengages it or clears
             // its estimate.
@@ -294,6 +309,12 @@ public:
 #if defined(VALIDATE_FAULT_REALTIME)
         m_history.push_back(m_out[offset]);  // grows on the heap, in the audio thread
 #endif
+#if defined(VALIDATE_FAULT_LONG_LIFE)
+        // Settled on a held In, once faded in: the output holds, and the module sleeps.
+        const bool settled = GetPin(kIn)->m_status != PS_STREAMING && GetPin(kSlew)->m_status != PS_STREAMING &&
+                             m_level == m_in[offset + count - 1] && Age() >= kFadeSamples;
+        if (settled && se::CountDownToSleep(m_countdown, count)) CallHost(HC_SLEEP);
+#endif
     }
 
     void ProcessOff(int32_t offset, int32_t count) {
@@ -311,6 +332,11 @@ private:
         return "0";
 #endif
     }
+
+#if defined(VALIDATE_FAULT_LONG_LIFE)
+    static constexpr int32_t kFadeSamples = 4800;
+    int32_t Age() { return static_cast<int32_t>(static_cast<uint32_t>(SampleClock()) - static_cast<uint32_t>(m_open_clock)); }
+#endif
 
     static float Coefficient(float slew) {
 #if defined(VALIDATE_FAULT_FINITE_OUTPUT)
@@ -340,6 +366,12 @@ private:
 #endif
 #if defined(VALIDATE_FAULT_CLOCK_WRAP)
         gain *= m_fade;
+#endif
+#if defined(VALIDATE_FAULT_LONG_LIFE)
+        // A fade-in after the open, timed by the age in 32 bits, which turns negative after
+        // 2^31 samples.
+        const int32_t age = Age();
+        if (age < kFadeSamples) gain *= static_cast<float>(age) / kFadeSamples;
 #endif
         return gain;
     }
@@ -385,6 +417,13 @@ private:
 #endif
 #if defined(VALIDATE_FAULT_ERROR_PATH_LEAKS)
     float* m_table = nullptr;
+#endif
+#if defined(VALIDATE_FAULT_LONG_LIFE)
+    int32_t m_open_clock = 0;
+#endif
+#if defined(VALIDATE_FAULT_LONG_RUN_LEVELS)
+    float m_envelope = 0.0f;
+    float m_last_in = 0.0f;
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
     float m_drift = 1.0f;

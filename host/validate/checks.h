@@ -54,6 +54,7 @@ void CheckStatusStamps(CheckContext& context);
 void CheckEventsStreams(CheckContext& context);
 void CheckErrorPathLeaks(CheckContext& context);
 void CheckLongLife(CheckContext& context);
+void CheckSubnormalCost(CheckContext& context);
 
 // How wide the random inputs of a scenario range.
 enum class InputRange {

@@ -3,6 +3,7 @@
 #include "host/validate/scenario.h"
 
 #include <dlfcn.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,13 +68,27 @@ std::string RoutineName(ProcessEntry entry) {
     return text.str();
 }
 
-// Watches allocations, locks and blocking calls while the module runs one call.
+// MXCSR's flush-to-zero and denormals-are-zero bits.
+constexpr unsigned kFlushSubnormals = 0x8040u;
+
+// Watches allocations, locks and blocking calls while the module runs one call, in the
+// floating-point state the host chose for its audio thread.
 class AudioThreadScope {
 public:
-    AudioThreadScope() { modhost_watch_enter(); }
-    ~AudioThreadScope() { modhost_watch_leave(); }
+    explicit AudioThreadScope(bool flush_subnormals) : m_saved(_mm_getcsr()), m_flush(flush_subnormals) {
+        if (m_flush) _mm_setcsr(m_saved | kFlushSubnormals);
+        modhost_watch_enter();
+    }
+    ~AudioThreadScope() {
+        modhost_watch_leave();
+        if (m_flush) _mm_setcsr(m_saved);
+    }
     AudioThreadScope(const AudioThreadScope&) = delete;
     AudioThreadScope& operator=(const AudioThreadScope&) = delete;
+
+private:
+    unsigned m_saved;
+    bool m_flush;
 };
 
 }  // namespace
@@ -367,7 +382,7 @@ void Driver::CheckSleep(int32_t clock, Run& run) {
 
 void Driver::SendStatus(int32_t pin, int32_t status, Run& run) {
     {
-        const AudioThreadScope scope;
+        const AudioThreadScope scope(m_watch.flush_subnormals);
         m_instance->SendStatus(pin, status);
     }
     if (run.realtime_fault.empty() && modhost_watch_violation(nullptr) != nullptr)
@@ -469,7 +484,7 @@ void Driver::CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, c
     const bool timed = m_watch.timed_from >= 0 && now >= m_watch.timed_from;
     const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     {
-        const AudioThreadScope scope;
+        const AudioThreadScope scope(m_watch.flush_subnormals);
         m_instance->ProcessWith(entry, count);
     }
     if (timed)

@@ -75,6 +75,9 @@ struct Watch {
     // stamp. (A move that the stamp's own change follows is the way a delay leaves a held
     // value; it passes.)
     bool exact_stamps = false;
+    // The host runs its process and event calls with flush-to-zero and denormals-are-zero
+    // set, as hosts do that keep subnormal numbers off their audio thread.
+    bool flush_subnormals = false;
 };
 
 struct Run {

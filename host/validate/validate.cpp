@@ -81,6 +81,9 @@ const std::vector<CheckEntry>& Entries() {
          &CheckRealtimeSafety},
         {{"cost", "nanoseconds per sample for each scenario; no input of the checks costs 4 times the ordinary", 1},
          &CheckCost},
+        {{"subnormal-cost", "no scenario costs 4 times as much as with flush-to-zero and denormals-are-zero set by the "
+                            "host", 1},
+         &CheckSubnormalCost},
     };
     return entries;
 }

@@ -60,6 +60,7 @@ const BrokenProbe kBrokenProbes[] = {
     {"error_path_leaks", "error-path-leaks", "each object opened at 0 Hz and closed leaves 4"},
     {"long_run_levels", "long-run", "output Out is 112.131813 V, beyond the +/-100 V it may carry and the 79.3317871 V it reached", 2},
     {"long_life", "long-life", "(sample 2147483648), output Out is 1306342.38 V, beyond the +/-100 V it may carry"},
+    {"subnormal_cost", "subnormal-cost", "ns it costs with flush-to-zero and denormals-are-zero set by the host (more than 4 times)"},
     {"status_stamps", "status-stamps", "takes effect only at clock 699, a sample later: a status is stamped at the sample where the output changes"},
 };
 
@@ -104,7 +105,7 @@ TEST_P(BrokenProbeTest, FailsItsCheckWithAReplayThatFailsAlike) {
     EXPECT_EQ(replayed.exit_code, 1);
     // The same failure, scenario and all; only a hang's timing may vary, not its text, and
     // only the figures of what the cost check measured.
-    if (std::string(probe.check) == "cost")
+    if (std::string(probe.check) == "cost" || std::string(probe.check) == "subnormal-cost")
         EXPECT_EQ(WithoutFigures(replayed.out), WithoutFigures(result.out));
     else
         EXPECT_EQ(replayed.out, result.out);

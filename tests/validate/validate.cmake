@@ -9,7 +9,7 @@ set(VALIDATE_FAULTS entry_points pin_descriptions enum_choices special_inputs fi
     realtime cost
     status_honesty_no_first_status status_honesty_far_stamp boundaries_half boundaries_range_end reset_after_long_run
     descriptions_default_after_open choices_out_of_list_far realtime_free
-    status_stamps events_streams error_path_leaks long_life long_run_levels)
+    status_stamps events_streams error_path_leaks long_life long_run_levels subnormal_cost)
 
 set(VALIDATE_PROBES validate_probe)
 foreach(fault ${VALIDATE_FAULTS})

@@ -161,6 +161,9 @@ public:
                                                           se::MakeProcessRoutine<&Module::ProcessSlew>(),
                                                           se::MakeProcessRoutine<&Module::ProcessOff>()};
         const ProcessRoutineRef routine = kRoutines[m_mode];
+#elif defined(VALIDATE_FAULT_SUBNORMAL_COST)
+        const ProcessRoutineRef routine = off ? se::MakeProcessRoutine<&Module::ProcessOff>()
+                                              : ProcessRoutineRef{&ProcessInHostState, 0, 0};
 #else
         const ProcessRoutineRef routine = off ? se::MakeProcessRoutine<&Module::ProcessOff>()
                                               : se::MakeProcessRoutine<&Module::ProcessSlew>();
@@ -276,6 +279,12 @@ public:
 #if defined(VALIDATE_FAULT_BOUNDARIES_RANGE_END)
             m_out[k] *= 0.8f / (0.8f - m_slew[k]);
 #endif
+#if defined(VALIDATE_FAULT_SUBNORMAL_COST)
+            // A faint ghost of the signal, through a cube-root compander: the ghost settles
+            // among the subnormal numbers, and stays there whatever the input.
+            m_ghost = 0.5f * m_ghost + 1e-39f;
+            m_out[k] += 1e-6f * (std::cbrt(m_ghost) + std::cbrt(m_ghost * in) + std::cbrt(m_ghost * m_out[k]));
+#endif
 #if defined(VALIDATE_FAULT_LONG_RUN_LEVELS)
             // An envelope retriggered as In rises through 0 that adds each attack to what is
             // left of the last instead of restarting from it.
@@ -316,6 +325,14 @@ public:
         if (settled && se::CountDownToSleep(m_countdown, count)) CallHost(HC_SLEEP);
 #endif
     }
+
+#if defined(VALIDATE_FAULT_SUBNORMAL_COST)
+    // An entry of its own, without the framework's floating-point state "to save two
+    // instructions": the loop runs in whatever state the host's thread is in.
+    static void SE_CALL ProcessInHostState(void* object, int32_t offset, int32_t count) {
+        static_cast<Module*>(static_cast<SEModule_base*>(object))->ProcessSlew(offset, count);
+    }
+#endif
 
     void ProcessOff(int32_t offset, int32_t count) {
         if (se::CountDownToSleep(m_countdown, count)) CallHost(HC_SLEEP);
@@ -420,6 +437,9 @@ private:
 #endif
 #if defined(VALIDATE_FAULT_LONG_LIFE)
     int32_t m_open_clock = 0;
+#endif
+#if defined(VALIDATE_FAULT_SUBNORMAL_COST)
+    float m_ghost = 0.0f;
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN_LEVELS)
     float m_envelope = 0.0f;

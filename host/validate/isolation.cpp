@@ -236,15 +236,21 @@ private:
         return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     }
 
-    // Each piece of work the child starts gets its own allowance from now on.
+    // Each piece of work the child starts gets its own allowance from now on; any other
+    // report shows it alive, and gets at least the allowance of a step without samples.
     void FollowWork() {
         if (m_limit.fixed_seconds > 0.0) return;
         size_t end;
         while ((end = m_reports.find('\n', m_followed)) != std::string::npos) {
+            const auto now = std::chrono::steady_clock::now();
             if (m_reports.compare(m_followed, 2, "W ") == 0) {
                 m_last_work = std::strtod(m_reports.c_str() + m_followed + 2, nullptr);
                 m_allowed = m_limit.Allowance(m_last_work);
-                m_deadline = std::chrono::steady_clock::now() + Seconds(m_allowed);
+                m_deadline = now + Seconds(m_allowed);
+            } else if (now + Seconds(m_limit.Allowance(0.0)) > m_deadline) {
+                m_last_work = 0.0;
+                m_allowed = m_limit.Allowance(0.0);
+                m_deadline = now + Seconds(m_allowed);
             }
             m_followed = end + 1;
         }

@@ -57,7 +57,9 @@ struct TimeLimit {
 };
 
 // In a child: tells the parent that work of `samples` played samples starts now; its time
-// allowance starts again with it. Nothing outside a child. Safe from any thread.
+// allowance starts again with it. Driver::Play reports each run; a check that runs the
+// module otherwise reports its steps itself (any other report only shows the child alive,
+// for the allowance of a step without samples). Nothing outside a child. Safe from any thread.
 void ReportWork(double samples);
 
 struct IsolatedJob {

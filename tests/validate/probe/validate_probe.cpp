@@ -280,10 +280,10 @@ public:
             m_out[k] *= 0.8f / (0.8f - m_slew[k]);
 #endif
 #if defined(VALIDATE_FAULT_SUBNORMAL_COST)
-            // A faint ghost of the signal, through a cube-root compander: the ghost settles
-            // among the subnormal numbers, and stays there whatever the input.
+            // A faint shimmer: a ghost cycle whose period settles among the subnormal numbers,
+            // and stays there whatever the input, wrapped into one period.
             m_ghost = 0.5f * m_ghost + 1e-39f;
-            m_out[k] += 1e-6f * (std::cbrt(m_ghost) + std::cbrt(m_ghost * in) + std::cbrt(m_ghost * m_out[k]));
+            if (m_ghost > 0.0f) m_out[k] += 1e-6f * std::fmod(1.0f, m_ghost) / m_ghost;
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN_LEVELS)
             // An envelope retriggered as In rises through 0 that adds each attack to what is

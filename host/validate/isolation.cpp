@@ -2,6 +2,7 @@
 #include "host/validate/isolation.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,6 +317,14 @@ std::vector<Outcome> RunIsolatedAll(const std::vector<IsolatedJob>& jobs, size_t
         }
     }
     return outcomes;
+}
+
+size_t AvailableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<size_t>(CPU_COUNT(&set));
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<size_t>(online) : 1;
 }
 
 Outcome RunIsolated(const std::function<void(const Reporter&)>& work, double timeout_seconds) {

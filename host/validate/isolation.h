@@ -74,4 +74,7 @@ Outcome RunIsolated(const std::function<void(const Reporter&)>& work, double tim
 // the outcomes in that order too.
 std::vector<Outcome> RunIsolatedAll(const std::vector<IsolatedJob>& jobs, size_t parallel);
 
+// The processors this process may run on: the default of children at a time.
+size_t AvailableProcessors();
+
 }  // namespace modhost::validate

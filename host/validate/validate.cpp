@@ -2,15 +2,8 @@
 #include "host/validate/validate.h"
 
 #include <fnmatch.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <iomanip>
-#include <limits>
-#include <sstream>
 
 #include "host/guarded_buffer.h"
 #include "host/validate/checks.h"
@@ -107,15 +100,6 @@ bool StartsEarly(const std::string& check) {
     return std::find(std::begin(kLongest), std::end(kLongest), check) != std::end(kLongest);
 }
 
-// The calibration run: a plain run of the module, its best time of a few.
-constexpr int32_t kCalibrationLength = 16384;
-constexpr int kCalibrationRuns = 3;
-constexpr double kCalibrationSeconds = 60.0;
-// The pace of a library whose calibration run fails, and the fastest pace believed: a
-// module faster than this still needs the host's time.
-constexpr double kFallbackPace = 10e-6;
-constexpr double kFastestPace = 20e-9;
-
 // Higher levels run each check again with other seeds.
 int Passes(int level) {
     static const int kPasses[] = {1, 3, 8};
@@ -188,46 +172,6 @@ std::vector<Outcome> RunChecks(const std::vector<CheckJob>& jobs, uint64_t seed,
     std::vector<Outcome> outcomes(jobs.size());
     for (size_t k = 0; k < order.size(); ++k) outcomes[order[k]] = ran[k];
     return outcomes;
-}
-
-TimeLimit CalibratedLimit(const std::string& path) {
-    TimeLimit limit;
-    limit.seconds_per_sample = kFallbackPace;
-    const Outcome outcome = RunIsolated(
-        [&path](const Reporter& reporter) {
-            reporter.Scenario("the calibration run");
-            Driver driver(ModuleLibrary::Load(path));
-            const ModulePins& pins = driver.Pins();
-            Scenario scenario = Scenario::Defaults(pins);
-            scenario.sample_rate = 48000.0f;
-            scenario.length = kCalibrationLength;
-            for (int32_t pin : pins.float_inputs) scenario.floats[pin] = Signal::Noise(0.5f, 1 + pin);
-            Random random(1);
-            KeepInsideDeclaredRanges(pins, scenario, random);
-            double best = std::numeric_limits<double>::infinity();
-            for (int k = 0; k < kCalibrationRuns; ++k) {
-                const auto start = std::chrono::steady_clock::now();
-                driver.Play(scenario);
-                best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            }
-            std::ostringstream pace;
-            pace << std::setprecision(17) << best / kCalibrationLength;
-            reporter.Note(pace.str());
-        },
-        kCalibrationSeconds);
-    if (outcome.passed) {
-        const double pace = std::strtod(outcome.note.c_str(), nullptr);
-        if (pace > 0.0) limit.seconds_per_sample = std::max(pace, kFastestPace);
-    }
-    return limit;
-}
-
-size_t AvailableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<size_t>(CPU_COUNT(&set));
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<size_t>(online) : 1;
 }
 
 }  // namespace modhost::validate

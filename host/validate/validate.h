@@ -48,7 +48,4 @@ struct CheckJob {
 // three replay it exactly. The outcomes come in the jobs' order.
 std::vector<Outcome> RunChecks(const std::vector<CheckJob>& jobs, uint64_t seed, int level, size_t parallel);
 
-// The processors this process may run on: the default of parallel checks.
-size_t AvailableProcessors();
-
 }  // namespace modhost::validate

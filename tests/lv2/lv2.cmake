@@ -141,8 +141,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT MODHOST_SANITIZE AND CMAKE_CXX_COMPILER_I
   set(tsan_flags -std=c++20 -O1 -g -Wall -Wextra -fsanitize=thread -I${PROJECT_SOURCE_DIR} -I${LV2_INCLUDE_DIR}
       -DLV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}" -DLV2_MODULE_FILE="${LV2_MODULE_FILE}")
   set(bridge_sources lv2/bridge.cpp lv2/bridge_entry.cpp lv2/block_size.cpp lv2/private_library.cpp
-      lv2/port_layout.cpp lv2/plugin_uri.cpp host/library.cpp host/instance.cpp)
-  set(host_sources lv2/port_layout.cpp host/library.cpp host/instance.cpp)
+      lv2/port_layout.cpp lv2/plugin_uri.cpp host/library.cpp host/instance.cpp host/pin_symbols.cpp)
+  set(host_sources lv2/port_layout.cpp host/library.cpp host/instance.cpp host/pin_symbols.cpp)
   list(TRANSFORM bridge_sources PREPEND ${PROJECT_SOURCE_DIR}/)
   list(TRANSFORM host_sources PREPEND ${PROJECT_SOURCE_DIR}/)
   add_custom_command(OUTPUT ${threads_bundle}/${LV2_BRIDGE_FILE} ${threads_dir}/lv2_threads_test

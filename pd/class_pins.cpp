@@ -14,7 +14,10 @@ ClassPins::ClassPins(const std::vector<const PinDescription*>& audio_pins) {
         const PinDescription& pin = *named.pin;
         if (pin.datatype == DT_FSAMPLE && pin.direction == DR_OUT) {
             m_outputs.push_back(pin.pin_number);
-        } else if (pin.datatype == DT_FSAMPLE) {
+            continue;
+        }
+        m_settable.push_back(named.symbol);
+        if (pin.datatype == DT_FSAMPLE) {
             const std::optional<float> sample = SampleFromVolts(pin.DefaultVolts().value_or(0.0));
             m_inputs.push_back({pin.pin_number, named.symbol, sample.value_or(0.0f)});
         } else {
@@ -33,10 +36,7 @@ Setting ClassPins::Parse(std::string_view symbol, std::string_view value) const 
         if (m_inputs[i].symbol == symbol) return Setting{false, i, ParseSampleValue(value), 0};
     for (size_t i = 0; i < m_choices.size(); ++i)
         if (m_choices[i].symbol == symbol) return Setting{true, i, 0.0f, ParseChoice(value, m_choices[i].choices)};
-    std::vector<std::string> names;
-    for (const SignalInput& input : m_inputs) names.push_back(input.symbol);
-    for (const ChoiceInput& choice : m_choices) names.push_back(choice.symbol);
-    throw PatchError("no pin \"" + std::string(symbol) + "\"; pins: " + JoinNames(names));
+    throw PatchError("no pin \"" + std::string(symbol) + "\"; pins: " + JoinNames(m_settable));
 }
 
 }  // namespace modhost::pd

@@ -55,6 +55,7 @@ private:
     std::vector<ChoiceInput> m_choices;
     std::vector<int32_t> m_outputs;
     std::vector<int32_t> m_input_pins;
+    std::vector<std::string> m_settable;  // the symbols of the inputs, in pin order
 };
 
 }  // namespace modhost::pd

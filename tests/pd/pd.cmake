@@ -12,20 +12,11 @@ if(NOT PD_PROGRAM OR NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
   return()
 endif()
 
-# An instrumented external needs the sanitizer's runtime loaded first into Pd, whose own
-# leaks are not this project's.
-set(pd_env "")
-if(MODHOST_SANITIZE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-                  OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(pd_env "LD_PRELOAD=${asan_runtime} ASAN_OPTIONS=detect_leaks=0")
-endif()
-
 modhost_add_test(pd_host_test tests/pd/pd_host.cpp)
 add_dependencies(pd_host_test modhost)
 foreach(module ${PD_MODULES})
   add_dependencies(pd_host_test pd_${module})
 endforeach()
 target_compile_definitions(pd_host_test PRIVATE
-  PD_PROGRAM="${PD_PROGRAM}" PD_ENV="${pd_env}" PD_LIBRARY_DIR="${PD_LIBRARY_DIR}"
+  PD_PROGRAM="${PD_PROGRAM}" PD_ENV="${OUTSIDE_HOST_ENV}" PD_LIBRARY_DIR="${PD_LIBRARY_DIR}"
   PD_PATCH_DIR="${CMAKE_CURRENT_LIST_DIR}" MODHOST_BINARY="$<TARGET_FILE:modhost>")

@@ -151,4 +151,13 @@ TEST(PdDsp, ObjectsCreatedAndDeletedWhileDspRuns) {
     EXPECT_TRUE(silent(14400 + 64, 19200));
 }
 
+// Every help patch, and the library's meta patch, opened as an abstraction with DSP on.
+TEST(PdHelp, HelpPatchesRunWithoutError) {
+    TempDir dir;
+    const RunResult pd = RunPd(dir, "help_patches");
+    ASSERT_EQ(pd.exit_code, 0) << pd.err;
+    EXPECT_EQ(pd.err.find("error"), std::string::npos) << pd.err;
+    EXPECT_EQ(pd.err.find("couldn't create"), std::string::npos) << pd.err;
+}
+
 }  // namespace

@@ -5,6 +5,10 @@ if(NOT PD_MODULES)
   return()
 endif()
 
+# The driver behind every class, without Pd.
+modhost_add_test(pd_driver_test tests/pd/driver.cpp)
+target_link_libraries(pd_driver_test PRIVATE pd_driver)
+
 find_program(PD_PROGRAM pd)
 # Debian's Pd here is a 64-bit program: a 32-bit external cannot be loaded into it.
 if(NOT PD_PROGRAM OR NOT CMAKE_SIZEOF_VOID_P EQUAL 8)

@@ -109,10 +109,7 @@ void Driver::Run(const float* const* inlets, float* const* outlets) {
         {
             // Summed as the module computes, whatever state Pd's thread runs in.
             const se::SseState state;
-            const float value = input.value;
-            const float* signal = inlets[i];
-            float* summed = input.summed.data();
-            for (int32_t k = 0; k < count; ++k) summed[k] = SignalPlusControl(value, signal[k]);
+            AddControlToSignal(input.value, inlets[i], input.summed.data(), count);
         }
         module.BindBuffer(input.pin, input.summed.data());
     }

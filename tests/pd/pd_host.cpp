@@ -134,21 +134,22 @@ TEST(PdErrors, BadArgumentsAndMessagesGiveOneErrorEach) {
 }
 
 // Two objects made at 100 ms and deleted at 300 ms while DSP runs, summed into one bus:
-// silence before, their saw between, silence after, and Pd exits cleanly.
+// silence before, their saw between, silence after until the stop at 1.5 s, and Pd exits
+// cleanly.
 TEST(PdDsp, ObjectsCreatedAndDeletedWhileDspRuns) {
     TempDir dir;
     const RunResult pd = RunPd(dir, "created_and_deleted");
     ASSERT_EQ(pd.exit_code, 0) << pd.err;
     EXPECT_EQ(pd.err.find("error"), std::string::npos) << pd.err;
     const PdWav got = ReadPdWav(dir.Path() / "out.wav");
-    ASSERT_GE(got.frames.size(), 19200u);
+    ASSERT_GE(got.frames.size(), 72000u);
     const auto silent = [&](size_t from, size_t to) {
         return std::all_of(got.frames.begin() + from, got.frames.begin() + to, [](float s) { return s == 0.0f; });
     };
     // A block either side: the bus may be read before or after its throwers run.
     EXPECT_TRUE(silent(0, 4800));
     EXPECT_FALSE(silent(4800 + 64, 14400));
-    EXPECT_TRUE(silent(14400 + 64, 19200));
+    EXPECT_TRUE(silent(14400 + 64, got.frames.size()));
 }
 
 // Every help patch, and the library's meta patch, opened as an abstraction with DSP on.

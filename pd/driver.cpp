@@ -33,6 +33,9 @@ void Driver::Open(float sample_rate, int32_t block_size) {
         input.connected = false;
     }
     for (size_t i = 0; i < m_choices.size(); ++i) instance->SetEnum(m_pins.Choices()[i].pin, m_choices[i]);
+    m_connected.clear();
+    m_written.clear();
+    for (const int32_t pin : m_pins.Outputs()) m_written.push_back(instance->Buffer(pin));
     m_pending.assign(instance->AudioPins().size(), kNoStatus);
     m_any_pending = false;
     m_started = false;
@@ -55,6 +58,9 @@ void Driver::Prepare(float sample_rate, int32_t block_size, const std::vector<bo
         m_pending[input.pin] = input.connected ? PS_STREAMING : PS_CHANGED_ONCE;
         m_any_pending = true;
     }
+    m_connected.clear();
+    for (size_t i = 0; i < m_inputs.size(); ++i)
+        if (m_inputs[i].connected) m_connected.push_back(i);
 }
 
 void Driver::Apply(const Setting& setting) {
@@ -98,9 +104,8 @@ void Driver::Run(const float* const* inlets, float* const* outlets) {
     Instance& module = *m_instance;
     const int32_t count = module.BlockSize();
     module.SetClock(m_clock);
-    for (size_t i = 0; i < m_inputs.size(); ++i) {
+    for (const size_t i : m_connected) {
         Input& input = m_inputs[i];
-        if (!input.connected) continue;
         if (FloatBits(input.value) == 0) {
             // The module only reads its inputs: Pd's block serves as it is.
             module.BindBuffer(input.pin, const_cast<float*>(inlets[i]));
@@ -121,11 +126,7 @@ void Driver::Run(const float* const* inlets, float* const* outlets) {
     m_clock = module.Clock();
     // The module writes into the host library's buffers, never into Pd's: Pd may hand the
     // same memory to an inlet and an outlet.
-    const std::vector<int32_t>& outputs = m_pins.Outputs();
-    for (size_t k = 0; k < outputs.size(); ++k) {
-        const float* written = module.Buffer(outputs[k]);
-        std::copy(written, written + count, outlets[k]);
-    }
+    for (size_t k = 0; k < m_written.size(); ++k) std::copy(m_written[k], m_written[k] + count, outlets[k]);
 }
 
 }  // namespace modhost::pd

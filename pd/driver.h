@@ -52,6 +52,8 @@ private:
     const ClassPins& m_pins;
     std::unique_ptr<Instance> m_instance;
     std::vector<Input> m_inputs;       // by signal input
+    std::vector<size_t> m_connected;   // the connected signal inputs, read every block
+    std::vector<const float*> m_written;  // by output: the module's buffer, never rebound
     std::vector<int16_t> m_choices;    // by choice input
     std::vector<int32_t> m_pending;    // by pin number: the status due at the next block, or none
     bool m_any_pending = false;

@@ -78,27 +78,20 @@ pd_frame_connections() {
     echo "#X connect 5 0 4 0;"
 }
 
-pd_patch() {  # pd_patch OBJECT (osc~ or phasor~)
-    local object=$1 k
+# pd_patch NAME OBJECT [ARGUMENTS]: 64 OBJECTs, voice k given the words `ARGUMENTS k` prints
+# (by default its frequency), into $work/pd_NAME.pd.
+pd_patch() {
+    local name=$1 object=$2 arguments=${3:-hertz} k
     {
         pd_frame
-        for ((k = 0; k < voices; ++k)); do echo "#X obj 10 $((130 + k)) $object $(hertz $k);"; done
+        for ((k = 0; k < voices; ++k)); do echo "#X obj 10 $((130 + k)) $object $($arguments $k);"; done
         pd_frame_connections
         # Signal inlets sum what reaches them.
         for ((k = 0; k < voices; ++k)); do echo "#X connect $((6 + k)) 0 4 0;"; done
-    } >"$work/pd_$object.pd"
+    } >"$work/pd_$name.pd"
 }
-
-# The oscillator as a Pd external: 64 [mod_osc~ Waveform=WAVE Pitch=...] at the voices' volts.
-pd_external_patch() {  # pd_external_patch WAVE
-    local wave=$1 k
-    {
-        pd_frame
-        for ((k = 0; k < voices; ++k)); do echo "#X obj 10 $((130 + k)) mod_osc~ Waveform=$wave Pitch=$(volts $k)V;"; done
-        pd_frame_connections
-        for ((k = 0; k < voices; ++k)); do echo "#X connect $((6 + k)) 0 4 0;"; done
-    } >"$work/pd_mod_osc_$wave.pd"
-}
+# The oscillator as a Pd external takes the voice's pitch in volts.
+pitch_argument() { echo "Pitch=$(volts "$1")V"; }
 
 # The modulated workload with the externals: per voice an LFO (Hz volt mode, 0.5 Hz) into
 # the Pitch inlet of a sine whose own Pitch is 0 V, as modhost's modulated patch has it.
@@ -170,10 +163,10 @@ add() { labels+=("$1"); commands+=("$2"); }
 if [ "$pd_only" = yes ]; then
     core=${PEERS_CORE:-2}
     pd_run="taskset -c $core pd -nogui -batch -noprefs -nrt -r $rate -path '$build/pd/modsynth'"
-    pd_external_patch Sine
-    pd_patch osc~
-    pd_external_patch Saw
-    pd_patch phasor~
+    pd_patch mod_osc_Sine "mod_osc~ Waveform=Sine" pitch_argument
+    pd_patch osc~ osc~
+    pd_patch mod_osc_Saw "mod_osc~ Waveform=Saw" pitch_argument
+    pd_patch phasor~ phasor~
     pd_external_modulated_patch
     pd_modulated_patch
     add "Pd mod_osc~ Sine" "$pd_run '$work/pd_mod_osc_Sine.pd'"
@@ -216,8 +209,8 @@ for wave in Sine Saw; do
         "'$build/modhost' render '$work/modhost_${wave}_yes.json' -q -o '$work/modhost.wav'"
 done
 if command -v pd >/dev/null; then
-    pd_patch osc~
-    pd_patch phasor~
+    pd_patch osc~ osc~
+    pd_patch phasor~ phasor~
     add "Pd osc~ (Sine)" "pd -nogui -batch -noprefs -nrt -r $rate '$work/pd_osc~.pd'"
     add "Pd phasor~ (Saw)" "pd -nogui -batch -noprefs -nrt -r $rate '$work/pd_phasor~.pd'"
     pd_modulated_patch

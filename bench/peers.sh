@@ -162,7 +162,7 @@ add() { labels+=("$1"); commands+=("$2"); }
 # one core; the CPU time (user and system) of each run.
 if [ "$pd_only" = yes ]; then
     core=${PEERS_CORE:-2}
-    pd_run="taskset -c $core pd -nogui -batch -noprefs -nrt -r $rate -path '$build/pd/modsynth'"
+    pd_run="taskset -c $core pd -nogui -noaudio -batch -noprefs -nrt -r $rate -path '$build/pd/modsynth'"
     pd_patch mod_osc_Sine "mod_osc~ Waveform=Sine" pitch_argument
     pd_patch osc~ osc~
     pd_patch mod_osc_Saw "mod_osc~ Waveform=Saw" pitch_argument

@@ -83,6 +83,28 @@ TEST(PdDriver, AnotherSampleRateReopensTheModule) {
     EXPECT_TRUE(SameBits(RunBlocks(moved, *osc.pins, 10, silence), RunBlocks(fresh, *osc.pins, 10, silence)));
 }
 
+// An inlet connected while DSP runs streams its signal from the next block; left
+// unconnected again, it reads its value.
+TEST(PdDriver, ConnectingAnInletSwitchesBetweenSignalAndValue) {
+    const Loaded delay = Load("unit_delay");
+    Driver driver(delay.library, *delay.pins);
+    driver.Apply(delay.pins->Parse("Signal_In", "2V"));
+    driver.Prepare(48000.0f, kBlock, {false});
+    std::vector<float> signal(kBlock);
+    for (int k = 0; k < kBlock; ++k) signal[k] = 0.01f * static_cast<float>(k + 1);
+    const std::vector<float> held = RunBlocks(driver, *delay.pins, 1, signal);
+    driver.Prepare(48000.0f, kBlock, {true});
+    const std::vector<float> streamed = RunBlocks(driver, *delay.pins, 1, signal);
+    driver.Prepare(48000.0f, kBlock, {false});
+    const std::vector<float> again = RunBlocks(driver, *delay.pins, 1, signal);
+    EXPECT_EQ(held[kBlock - 1], 0.2f);
+    // One sample late: the last held value, then the signal plus the 2 V value (0.2).
+    EXPECT_EQ(streamed[0], 0.2f);
+    for (int k = 1; k < kBlock; ++k) EXPECT_EQ(streamed[k], 0.2f + signal[k - 1]) << k;
+    EXPECT_EQ(again[0], 0.2f + signal[kBlock - 1]);
+    EXPECT_EQ(again[kBlock - 1], 0.2f);
+}
+
 // The unit delay hands on what it reads: a value and a signal of subnormal samples summed
 // as without flush-to-zero, while Pd's thread runs with it, and the thread's state back.
 TEST(PdDriver, TheSumIgnoresTheHostsFlushToZero) {

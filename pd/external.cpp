@@ -13,6 +13,7 @@
 #include "host/sample_rate.h"
 #include "pd/class_pins.h"
 #include "pd/driver.h"
+#include "se_sdk2/fp_state.h"
 
 extern "C" {
 #include <m_pd.h>
@@ -71,6 +72,9 @@ std::string AtomText(const t_atom& atom) {
 void Set(Object* x, const std::string& pin, const std::string& value) {
     const PdClass& cls = TheClass();
     try {
+        // Volts become samples as a patch's values do, whatever state Pd's thread runs in
+        // (Debian's Pd flushes subnormal results to zero).
+        const se::SseState state;
         x->glue->driver.Apply(cls.pins->Parse(pin, value));
     } catch (const std::exception& error) {
         pd_error(x, "%s: %s: %s", cls.name.c_str(), pin.c_str(), error.what());
@@ -186,6 +190,7 @@ void SetUpClass(const char* class_name, const char* module_file) {
     try {
         cls.library = ModuleLibrary::Load(OwnFolder() + "/" + module_file);
         Instance pins(cls.library);
+        const se::SseState state;  // the defaults as samples, as in Set
         cls.pins = std::make_unique<ClassPins>(pins.AudioPins());
     } catch (const std::exception& error) {
         pd_error(nullptr, "%s: %s", class_name, error.what());

@@ -68,7 +68,8 @@ std::string AtomText(const t_atom& atom) {
     return text;
 }
 
-// "PIN VALUE" with the value's atoms joined by spaces, so "3 V" reads as "3V" does.
+// The pin named `pin` set to the value `value` from the next block on; what is wrong with
+// either is one error on Pd's console, naming the object, and changes nothing.
 void Set(Object* x, const std::string& pin, const std::string& value) {
     const PdClass& cls = TheClass();
     try {
@@ -110,7 +111,8 @@ void* New(t_symbol*, int argc, t_atom* argv) {
 
 void Free(Object* x) { delete x->glue; }
 
-// The message "PIN VALUE" to the left inlet; the value takes effect at the next block.
+// The message "PIN VALUE" to the left inlet, the value's atoms joined by spaces, so that
+// "3 V" reads as "3V" does; the value takes effect at the next block.
 void Anything(Object* x, t_symbol* selector, int argc, t_atom* argv) {
     if (argc == 0) {
         pd_error(x, "%s: %s: no value (\"%s VALUE\")", TheClass().name.c_str(), selector->s_name, selector->s_name);

@@ -4,6 +4,10 @@
 
 #include <dlfcn.h>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include <exception>
 #include <memory>
 #include <string>
@@ -150,9 +154,45 @@ std::vector<bool> ConnectedInlets(Object* x, size_t inputs) {
     return connected;
 }
 
+// Pd's DSP thread runs with flush-to-zero and denormals-are-zero (Debian's build), so each
+// call into a module switches the SSE state in and out, which costs about a quarter of a
+// static oscillator's block. A run of objects of this class one after the other in the DSP
+// chain shares one switch: the first sets the modules' state, the last puts Pd's back, so
+// that no other routine ever sees the modules' state. The modules' own guards then find
+// their state already set.
+class ChainState {
+public:
+    void Enter() {
+#if defined(__SSE__)
+        if (m_entered) return;
+        m_saved = _mm_getcsr();
+        _mm_setcsr(se::kModuleMxcsr);
+        m_entered = true;
+#endif
+    }
+    void Leave() {
+#if defined(__SSE__)
+        if (!m_entered) return;
+        _mm_setcsr(m_saved);
+        m_entered = false;
+#endif
+    }
+
+private:
+    unsigned int m_saved = 0;
+    bool m_entered = false;
+};
+
+// Pd runs its DSP chain on one thread.
+ChainState chain_state;
+
+// The chain holds each routine and its arguments in a row: this one's single argument is
+// followed by the next routine.
 t_int* Perform(t_int* w) {
     Glue& glue = *reinterpret_cast<Object*>(w[1])->glue;
+    chain_state.Enter();
     glue.driver.Run(glue.inlets.data(), glue.outlets.data());
+    if (reinterpret_cast<t_perfroutine>(w[2]) != &Perform) chain_state.Leave();
     return w + 2;
 }
 

@@ -23,8 +23,8 @@ using render_test::TempDir;
 // Runs PD_PATCH_DIR/NAME.pd in a fresh folder, where it writes out.wav.
 RunResult RunPd(const TempDir& dir, const std::string& name, const std::string& rate = "48000") {
     std::filesystem::copy_file(std::string(PD_PATCH_DIR) + "/" + name + ".pd", dir.Path() / (name + ".pd"));
-    return RunCommand(dir, {PD_PROGRAM, "-nogui", "-noaudio", "-batch", "-r", rate, "-path", PD_LIBRARY_DIR,
-                            (dir.Path() / (name + ".pd")).string()},
+    return RunCommand(dir, {PD_PROGRAM, "-nogui", "-noaudio", "-batch", "-r", rate, "-path", PD_LIBRARY_DIR, "-path",
+                            PD_PROBE_DIR, (dir.Path() / (name + ".pd")).string()},
                       PD_ENV);
 }
 
@@ -150,6 +150,20 @@ TEST(PdDsp, ObjectsCreatedAndDeletedWhileDspRuns) {
     EXPECT_TRUE(silent(0, 4800));
     EXPECT_FALSE(silent(4800 + 64, 14400));
     EXPECT_TRUE(silent(14400 + 64, got.frames.size()));
+}
+
+// Pd's own SSE state, as the first block shows it before any external ran, is the state
+// before and after a run of the externals in the DSP chain ten blocks later: the externals
+// hand back what they found, whatever it is (Debian's Pd flushes to zero).
+TEST(PdDsp, TheChainAroundTheObjectsRunsInPdsOwnState) {
+    TempDir dir;
+    const RunResult pd = RunPd(dir, "fp_state");
+    ASSERT_EQ(pd.exit_code, 0) << pd.err;
+    const std::vector<std::string> lines = Lines(pd.err);
+    ASSERT_EQ(lines.size(), 4u) << pd.err;
+    const std::string own = lines[0].substr(lines[0].rfind(' ') + 1);
+    EXPECT_EQ(lines[0], "fp_probe~ before: mxcsr " + own);
+    for (const std::string& line : lines) EXPECT_EQ(line.substr(line.rfind(' ') + 1), own) << pd.err;
 }
 
 // Every help patch, and the library's meta patch, opened as an abstraction with DSP on.

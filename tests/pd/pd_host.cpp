@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Patches, PdRender,
                          testing::Values(PdCase{"saw_arguments"}, PdCase{"saw_arguments", "44100"},
                                          PdCase{"fresh_object"}, PdCase{"lfo_into_pitch"}, PdCase{"cross_mixer"},
                                          PdCase{"waveform_message"}, PdCase{"converter_delay"},
-                                         PdCase{"sleeping_mixer"}, PdCase{"block_256"}),
+                                         PdCase{"sleeping_mixer"}, PdCase{"dsp_off_and_on"},
+                                         PdCase{"block_256"}),
                          [](const testing::TestParamInfo<PdCase>& info) {
                              return std::string(info.param.patch) + "_" + info.param.rate;
                          });

@@ -132,7 +132,7 @@ int RunRender(const RenderOptions& options) {
         if (!options.plot_window.empty())
             window = ParseWindow(options.plot_window, loaded.patch->SampleRate(), loaded.length);
         subject = {options.input.patch, loaded.comment, loaded.change_times, DescribeChannels(*loaded.patch),
-                   loaded.patch->SampleRate(), loaded.patch->BlockSize()};
+                   loaded.patch->SampleRate(), loaded.patch->BlockSize(), loaded.length};
         const OutputRequest request{options.sound, options.plot,  options.csv,  options.bits,      options.spectrogram,
                                     window.first,  window.second, options.type, options.no_clobber};
         outputs = std::make_unique<RenderOutputs>(request, subject);

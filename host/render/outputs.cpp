@@ -83,7 +83,8 @@ RenderOutputs::RenderOutputs(const OutputRequest& request, const RenderSubject& 
     const int channels = static_cast<int>(subject.channels.size());
     if (m_sound_target) {
         m_sound =
-            std::make_unique<SoundWriter>(*m_sound_target, m_format, subject.sample_rate, channels, subject.block_size);
+            std::make_unique<SoundWriter>(*m_sound_target, m_format, subject.sample_rate, channels, subject.block_size,
+                                          subject.length);
         m_sinks.push_back(m_sound.get());
     }
     if (m_csv_target) {

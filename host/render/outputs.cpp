@@ -59,8 +59,11 @@ RenderOutputs::RenderOutputs(const OutputRequest& request, const RenderSubject& 
     auto open_target = [&](const std::string& path, const char* option) -> std::unique_ptr<OutputTarget> {
         if (path.empty()) return nullptr;
         auto target = Named(option, [&] { return std::make_unique<OutputTarget>(path); });
-        if (request.no_clobber && !target->IsStream() && ExistingFileIdentity(path) != "")
-            throw PatchError(std::string(option) + " " + path + ": the file exists, and --no-clobber keeps it");
+        if (request.no_clobber && !target->IsStream()) {
+            if (ExistingFileIdentity(path) != "")
+                throw PatchError(std::string(option) + " " + path + ": the file exists, and --no-clobber keeps it");
+            target->KeepExisting();
+        }
         if (target->Identity() == patch_identity)
             throw PatchError(std::string(option) + " " + path + ": that is the patch file");
         for (const auto& [other_option, other] : seen)

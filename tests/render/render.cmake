@@ -9,6 +9,7 @@ modhost_add_test(render_test
   tests/render/plot_window.cpp
   tests/render/example_patches.cpp
   tests/render/memory.cpp
+  tests/render/no_clobber.cpp
   tests/render/signals.cpp
   tests/render/sonogram.cpp
   tests/render/sound_writer.cpp

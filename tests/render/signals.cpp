@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -80,9 +81,9 @@ TEST(RenderSignals, FileSizeLimitFailsTheOutputsAndKeepsTheOldOnes) {
     EXPECT_EQ(render_test::ReadText(csv), "old rows\n");
 }
 
-// A reader that stops reading fails the output written to its pipe (SIGPIPE ends nothing):
-// exit 1, and the render still completes its other outputs and leaves no temporary file.
-TEST(RenderSignals, AClosedPipeFailsOnlyTheOutputWrittenToIt) {
+// A reader of stdout that stops reading ends the render as it ends sox or any filter: by
+// SIGPIPE, without a word, leaving no temporary file and no half-written output beside.
+TEST(RenderSignals, AClosedStdoutEndsTheRenderQuietlyBySigpipe) {
     TempDir dir;
     const auto patch = dir.Write("patch.json", TenSecondPatch());
     const auto csv = dir.Path() / "out.csv", err = dir.Path() / "stderr.txt", code = dir.Path() / "code.txt";
@@ -91,8 +92,32 @@ TEST(RenderSignals, AClosedPipeFailsOnlyTheOutputWrittenToIt) {
                                 render_test::ShellWord(csv.string()) + " 2>" + render_test::ShellWord(err.string()) +
                                 "; echo $? >" + render_test::ShellWord(code.string()) + "; } | head -c 1000 >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(render_test::ReadText(code), "1\n");
-    EXPECT_NE(render_test::ReadText(err).find("cannot write -"), std::string::npos) << render_test::ReadText(err);
+    EXPECT_EQ(render_test::ReadText(code), std::to_string(128 + SIGPIPE) + "\n");
+    EXPECT_EQ(render_test::ReadText(err), "");
+    EXPECT_FALSE(fs::exists(csv));
+    EXPECT_EQ(TemporaryFiles(dir), 0);
+}
+
+// A FIFO whose reader goes away fails the output written to it, with the cause, while the
+// render completes its other outputs: exit 1, and no temporary file.
+TEST(RenderSignals, AClosedFifoFailsOnlyTheOutputWrittenToIt) {
+    TempDir dir;
+    const auto patch = dir.Write("patch.json", TenSecondPatch());
+    const auto fifo = dir.Path() / "fifo.wav", csv = dir.Path() / "out.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = StartRender(dir, {patch.string(), "-o", fifo.string(), "--csv", csv.string()});
+    ASSERT_GT(pid, 0);
+    {
+        std::ifstream reader(fifo, std::ios::binary);
+        char head[1000];
+        reader.read(head, sizeof head);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = render_test::ReadText(dir.Path() / "stderr.txt");
+    EXPECT_NE(err.find("cannot write " + fifo.string() + ": Broken pipe"), std::string::npos) << err;
     std::ifstream rows(csv);
     EXPECT_EQ(std::count(std::istreambuf_iterator<char>(rows), std::istreambuf_iterator<char>(), '\n'), 480001);
     EXPECT_EQ(TemporaryFiles(dir), 0);

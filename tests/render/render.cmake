@@ -14,8 +14,10 @@ modhost_add_test(render_test
   tests/render/sonogram.cpp
   tests/render/sound_writer.cpp
   tests/render/streams.cpp
+  tests/render/stream_lengths.cpp
   tests/render/warnings.cpp
-  tests/render/wav_header.cpp)
+  tests/render/wav_header.cpp
+  tests/render/write_errors.cpp)
 add_dependencies(render_test patch_probe modhost)
 target_compile_definitions(render_test PRIVATE
   PATCH_PROBE_PATH="$<TARGET_FILE:patch_probe>"

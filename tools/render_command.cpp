@@ -95,6 +95,10 @@ void PrintPlan(std::ostream& out, const LoadedPatch& loaded, const RenderSubject
     if (!options.sound.empty())
         out << "modhost render: -o " << options.sound << ": " << SoundFormatName(outputs.SoundFormat()) << ", "
             << Counted(channels, "channel") << "\n";
+    if (loaded.dropped_changes > 0 || loaded.cut_ramps > 0)
+        out << "modhost render: --seconds " << options.input.seconds << ": shorter than the patch; "
+            << Counted(loaded.dropped_changes, "timed change") << " past the end left out, "
+            << Counted(loaded.cut_ramps, "ramp") << " cut at the end\n";
     if (!options.plot.empty()) out << "modhost render: --plot " << options.plot << ": PNG\n";
     if (!options.csv.empty()) out << "modhost render: --csv " << options.csv << ": CSV, time in seconds, volts\n";
 }

@@ -10,6 +10,7 @@ modhost_add_test(render_test
   tests/render/example_patches.cpp
   tests/render/memory.cpp
   tests/render/no_clobber.cpp
+  tests/render/shorter_render.cpp
   tests/render/signals.cpp
   tests/render/sonogram.cpp
   tests/render/sound_writer.cpp

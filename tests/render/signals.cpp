@@ -12,13 +12,19 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include "host/render/cleanup.h"
+#include "host/render/target.h"
 #include "tests/support/render_command.h"
+#include "tests/support/wav_file.h"
 
 namespace {
 
 using render_test::StartRender;
+using render_test::ReadWav;
 using render_test::TempDir;
 
 namespace fs = std::filesystem;
@@ -121,6 +127,92 @@ TEST(RenderSignals, AClosedFifoFailsOnlyTheOutputWrittenToIt) {
     std::ifstream rows(csv);
     EXPECT_EQ(std::count(std::istreambuf_iterator<char>(rows), std::istreambuf_iterator<char>(), '\n'), 480001);
     EXPECT_EQ(TemporaryFiles(dir), 0);
+}
+
+
+// A signal while gnuplot draws: gnuplot is stopped with the render, the outputs already
+// committed (the sound file, the CSV file) stay whole, and nothing else is removed, not
+// even a file made meanwhile at the name the sound file had while it was being written.
+TEST(RenderSignals, WhilePlottingStopsGnuplotAndKeepsTheCommittedOutputs) {
+    TempDir dir, bin;
+    // A gnuplot that says where it is and then takes its time.
+    const auto fake = bin.Write("gnuplot", "#!/bin/sh\necho $$ >" + (bin.Path() / "pid").string() + "\nexec sleep 60\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    const auto patch = dir.Write("patch.json", TenSecondPatch());
+    const std::string old_path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    setenv("PATH", (bin.Path().string() + ":" + old_path).c_str(), 1);
+    const pid_t pid = StartRender(dir, {patch.string(), "-q", "-o", (dir.Path() / "out.wav").string(), "--csv",
+                                        (dir.Path() / "out.csv").string(), "--plot",
+                                        (dir.Path() / "out.png").string()});
+    setenv("PATH", old_path.c_str(), 1);
+    ASSERT_GT(pid, 0);
+    // The sound file's name while it was written: the first temporary file seen.
+    std::string sound_temporary;
+    for (int wait = 0; wait < 1000 && !fs::exists(bin.Path() / "pid"); ++wait) {
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            if (sound_temporary.empty() && entry.path().filename().string().starts_with("out.wav.tmp-"))
+                sound_temporary = entry.path().string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // gnuplot's pid is written before its exec
+    const pid_t gnuplot = std::stoi(render_test::ReadText(bin.Path() / "pid"));
+    ASSERT_FALSE(sound_temporary.empty());
+    std::ofstream(sound_temporary) << "made meanwhile\n";
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    // gnuplot, now a child of init, is gone once it has been reaped.
+    bool stopped = false;
+    for (int wait = 0; wait < 500 && !stopped; ++wait) {
+        const std::string state = render_test::ReadText("/proc/" + std::to_string(gnuplot) + "/stat");
+        stopped = state.empty() || state.find(") Z") != std::string::npos;
+        if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(stopped) << "gnuplot " << gnuplot << " still runs";
+    if (!stopped) kill(gnuplot, SIGKILL);
+    EXPECT_EQ(render_test::ReadText(sound_temporary), "made meanwhile\n");
+    fs::remove(sound_temporary);
+    EXPECT_EQ(TemporaryFiles(dir), 0);
+    EXPECT_EQ(ReadWav(dir.Path() / "out.wav").frames.size(), 480000u);
+    std::ifstream rows(dir.Path() / "out.csv");
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(rows), std::istreambuf_iterator<char>(), '\n'), 480001);
+    EXPECT_FALSE(fs::exists(dir.Path() / "out.png"));
+}
+
+// The clean-up table has room for a handful of files at a time: outputs that are finished or
+// given up leave it, so after many more than it holds a new output is still removed by a signal.
+TEST(RenderSignals, OutputsLeaveTheCleanupTableWhenDone) {
+    TempDir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        modhost::InstallSignalCleanup();
+        // 35 committed and 35 given up, each kind more than the table holds, all kept alive
+        // so that none of their paths' memory is used again.
+        std::vector<std::unique_ptr<modhost::OutputTarget>> done;
+        for (int k = 0; k < 70; ++k) {
+            auto& target = done.emplace_back(
+                std::make_unique<modhost::OutputTarget>((dir.Path() / ("out" + std::to_string(k) + ".txt")).string()));
+            target->Open();
+            if (k % 2 == 0)
+                target->Commit();
+            else
+                target->Discard();
+        }
+        modhost::OutputTarget last((dir.Path() / "last.txt").string());
+        last.Open();
+        raise(SIGTERM);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(TemporaryFiles(dir), 0);
+    EXPECT_TRUE(fs::exists(dir.Path() / "out68.txt"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "out69.txt"));
 }
 
 }  // namespace

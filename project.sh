@@ -204,9 +204,9 @@ realtime_check() {
     echo "Real-time check: no allocation, lock or system call in any process or event call"
 }
 
-# The demo needs modhost and the module libraries only: the tests, benchmarks and bundles
-# wait for `test`.
-DEMO_TARGETS=(modhost mod_osc x_mix time_to_osc_pitch unit_delay)
+# The demo builds modhost, the module libraries and what `cmake --install` copies besides
+# (the man pages, the LV2 bundles): the tests and benchmarks wait for `test`.
+DEMO_TARGETS=(installable)
 
 demo() {
     install_missing

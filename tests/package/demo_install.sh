@@ -2,7 +2,8 @@
 # The README's way in, as a newcomer takes it: the demo's build (only what ./project.sh demo
 # builds), then `cmake --install` into a fresh prefix, which must install everything the
 # README promises; then every example of both man pages and the README's modhost commands,
-# run as written against that installation (its prefix in place of the configured one).
+# run as written against that installation (its prefix in place of the configured one and
+# of the README's P), from a folder that holds the example patches as patches/.
 # demo_install.sh SOURCE_DIR WORK_DIR CONFIGURED_PREFIX [cmake options...]
 set -euo pipefail
 source_dir=$1
@@ -50,7 +51,9 @@ readme_examples() {
     awk '/^```sh/ { on = 1; next } /^```/ { on = 0 } on && /^modhost / { sub(/ *#.*/, ""); print }' "$1"
 }
 run_example() {  # run_example SOURCE COMMAND
+    # The configured prefix, and the README's P, stand for the installation's.
     local command=${2//$configured_prefix/$prefix}
+    command=${command// P\// $prefix/}
     if ! (cd "$run" && env -u MODHOST_MODULE_DIR PATH="$prefix/bin:$PATH" bash -o pipefail -c "$command") \
         >"$work/example.out" 2>&1; then
         echo "$1: the example fails: $2"

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "host/patch/values.h"
+#include "host/render/cleanup.h"
 #include "host/render/gnuplot.h"
 
 namespace modhost {
@@ -28,8 +29,9 @@ void CopyInto(const std::string& from, int fd, const std::string& what) {
             const ssize_t put = write(fd, buffer + done, static_cast<size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) {
-                const int error = errno;
+                const int error = put < 0 ? errno : EIO;
                 close(in);
+                EndIfStdoutClosed(fd, error);
                 throw RenderError("cannot write " + what + ": " + std::strerror(error));
             }
             done += put;

@@ -316,7 +316,8 @@ SoundWriter::SoundWriter(OutputTarget& target, int format, double sample_rate, i
         // A header the file or device would not take (full, a size limit) is a failed write,
         // not bad input.
         if (sf_error(nullptr) == SF_ERR_SYSTEM)
-            throw RenderError("cannot write " + target.Path() + ": " + SystemReason(errno));
+            throw RenderError("cannot write " + target.Path() + ": " +
+                              SystemReason(m_sink && m_sink->sink.error != 0 ? m_sink->sink.error : errno));
         throw PatchError("-o " + target.Path() + ": cannot write it: " + sf_strerror(nullptr));
     }
     // Integer samples beyond full scale are held at it instead of wrapping round.
@@ -353,10 +354,7 @@ void SoundWriter::Flush() {
 // errno for a write it made itself, else libsndfile's message.
 std::string SoundWriter::FailedWriteReason() const {
     if (m_sink && m_sink->sink.error != 0) return SystemReason(m_sink->sink.error);
-    if (sf_error(m_file) == SF_ERR_SYSTEM && errno != 0) {
-        EndIfStdoutClosed(m_target.Descriptor(), errno);
-        return SystemReason(errno);
-    }
+    if (sf_error(m_file) == SF_ERR_SYSTEM && errno != 0) return SystemReason(errno);
     return sf_strerror(m_file);
 }
 

@@ -90,18 +90,23 @@ TEST(RenderSignals, FileSizeLimitFailsTheOutputsAndKeepsTheOldOnes) {
 // A reader of stdout that stops reading ends the render as it ends sox or any filter: by
 // SIGPIPE, without a word, leaving no temporary file and no half-written output beside.
 TEST(RenderSignals, AClosedStdoutEndsTheRenderQuietlyBySigpipe) {
-    TempDir dir;
-    const auto patch = dir.Write("patch.json", TenSecondPatch());
-    const auto csv = dir.Path() / "out.csv", err = dir.Path() / "stderr.txt", code = dir.Path() / "code.txt";
-    const std::string command = "{ " + render_test::ShellWord(MODHOST_BINARY) + " render " +
-                                render_test::ShellWord(patch.string()) + " -o - --csv " +
-                                render_test::ShellWord(csv.string()) + " 2>" + render_test::ShellWord(err.string()) +
-                                "; echo $? >" + render_test::ShellWord(code.string()) + "; } | head -c 1000 >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(render_test::ReadText(code), std::to_string(128 + SIGPIPE) + "\n");
-    EXPECT_EQ(render_test::ReadText(err), "");
-    EXPECT_FALSE(fs::exists(csv));
-    EXPECT_EQ(TemporaryFiles(dir), 0);
+    // (A plot fits in a pipe's buffer: it is written whole before the reader goes.)
+    for (const char* on_stdout : {"-o - --csv out.csv", "-t flac -o - --csv out.csv", "-o out.wav --csv -"}) {
+        SCOPED_TRACE(on_stdout);
+        TempDir dir;
+        const auto patch = dir.Write("patch.json", TenSecondPatch());
+        const auto err = dir.Path() / "stderr.txt", code = dir.Path() / "code.txt";
+        const std::string command = "cd " + render_test::ShellWord(dir.Path().string()) + " && { " +
+                                    render_test::ShellWord(MODHOST_BINARY) + " render " +
+                                    render_test::ShellWord(patch.string()) + " " + on_stdout + " 2>" +
+                                    render_test::ShellWord(err.string()) + "; echo $? >" +
+                                    render_test::ShellWord(code.string()) + "; } | head -c 100 >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(render_test::ReadText(code), std::to_string(128 + SIGPIPE) + "\n");
+        EXPECT_EQ(render_test::ReadText(err), "");
+        EXPECT_FALSE(fs::exists(dir.Path() / "out.csv"));
+        EXPECT_EQ(TemporaryFiles(dir), 0);
+    }
 }
 
 // A FIFO whose reader goes away fails the output written to it, with the cause, while the

@@ -131,11 +131,10 @@ uint8_t FlacTotalByte(uint64_t total, sf_count_t at, uint8_t original) {
     return static_cast<uint8_t>(total >> (8 * (kFlacTotalEnd - 1 - at)));
 }
 
-bool WriteAll(int fd, const uint8_t* bytes, size_t count, off_t offset, int& error) {
+bool WriteAll(int fd, const uint8_t* bytes, size_t count, int& error) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t put = offset < 0 ? write(fd, bytes + done, count - done)
-                                       : pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+        const ssize_t put = write(fd, bytes + done, count - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             error = put < 0 ? errno : EIO;
@@ -163,8 +162,8 @@ bool WriteHeader(SampleSink& sink, const uint8_t* first, size_t count) {
     const size_t sent = static_cast<size_t>(put);
     const size_t header_left = sent < sink.header.size() ? sink.header.size() - sent : 0;
     const size_t first_sent = sent > sink.header.size() ? sent - sink.header.size() : 0;
-    return WriteAll(sink.fd, sink.header.data() + sink.header.size() - header_left, header_left, -1, sink.error) &&
-           WriteAll(sink.fd, first + first_sent, count - first_sent, -1, sink.error);
+    return WriteAll(sink.fd, sink.header.data() + sink.header.size() - header_left, header_left, sink.error) &&
+           WriteAll(sink.fd, first + first_sent, count - first_sent, sink.error);
 }
 
 // Bytes at the end of the stream: the part that holds a FLAC stream's total is sent as a
@@ -172,14 +171,14 @@ bool WriteHeader(SampleSink& sink, const uint8_t* first, size_t count) {
 bool Append(SampleSink& sink, const uint8_t* data, size_t count) {
     const sf_count_t from = sink.written, to = sink.written + static_cast<sf_count_t>(count);
     if (!sink.flac_total || to <= kFlacTotalFirst || from >= kFlacTotalEnd)
-        return WriteAll(sink.fd, data, count, -1, sink.error);
+        return WriteAll(sink.fd, data, count, sink.error);
     const sf_count_t first = std::max(from, kFlacTotalFirst), end = std::min(to, kFlacTotalEnd);
     uint8_t patched[kFlacTotalEnd - kFlacTotalFirst];
     for (sf_count_t at = first; at < end; ++at)
         patched[at - first] = FlacTotalByte(*sink.flac_total, at, data[at - from]);
     const size_t before = static_cast<size_t>(first - from), inside = static_cast<size_t>(end - first);
-    return WriteAll(sink.fd, data, before, -1, sink.error) && WriteAll(sink.fd, patched, inside, -1, sink.error) &&
-           WriteAll(sink.fd, data + before + inside, count - before - inside, -1, sink.error);
+    return WriteAll(sink.fd, data, before, sink.error) && WriteAll(sink.fd, patched, inside, sink.error) &&
+           WriteAll(sink.fd, data + before + inside, count - before - inside, sink.error);
 }
 
 sf_count_t SinkLength(void* user) { return static_cast<SampleSink*>(user)->written; }
@@ -380,7 +379,7 @@ void SoundWriter::Finish() {
         throw RenderError("cannot write " + m_target.Path() + ": " + SystemReason(sink.error));
     // RIFF chunks are padded to an even size.
     const uint8_t pad = 0;
-    if (IsWav(m_format) && (m_data_bytes & 1) != 0 && !WriteAll(sink.fd, &pad, 1, -1, sink.error))
+    if (IsWav(m_format) && (m_data_bytes & 1) != 0 && !WriteAll(sink.fd, &pad, 1, sink.error))
         throw RenderError("cannot write " + m_target.Path() + ": " + SystemReason(sink.error));
 }
 

@@ -70,13 +70,13 @@ TEST(RenderStreamLengths, SoxiReadsTheLengthFromAFifo) {
     TempDir dir;
     const std::string patch = dir.Write("patch.json", Patch()).string();
     ASSERT_EQ(mkfifo((dir.Path() / "fifo.wav").c_str(), 0600), 0);
-    // soxi gives up on a FIFO that no writer holds open yet: the render opens it first. soxi
-    // stops reading after the header: the render then fails that output, which is its business.
+    // The shell opens the FIFO for soxi, waiting for the render to open it too. soxi stops
+    // reading after the header: the render then fails that output, which is its business.
     const std::string fifo = ShellWord((dir.Path() / "fifo.wav").string());
     const RunResult result = RunCommand(
         dir, {"sh", "-c",
               ShellWord(MODHOST_BINARY) + " render " + ShellWord(patch) + " -q -o " + fifo +
-                  " 2>/dev/null & sleep 1; soxi -s " + fifo + "; wait"});
+                  " 2>/dev/null & soxi -s - <" + fifo + "; wait"});
     EXPECT_EQ(result.out, "2000\n") << result.err;
 }
 

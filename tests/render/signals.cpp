@@ -136,32 +136,38 @@ TEST(RenderSignals, AClosedFifoFailsOnlyTheOutputWrittenToIt) {
 
 
 // A signal while gnuplot draws: gnuplot is stopped with the render, the outputs already
-// committed (the sound file, the CSV file) stay whole, and nothing else is removed, not
-// even a file made meanwhile at the name the sound file had while it was being written.
+// finished (the sound file, the CSV on its FIFO) stay whole, and nothing else is removed,
+// not even a file made meanwhile at the name the sound file had while it was being written.
 TEST(RenderSignals, WhilePlottingStopsGnuplotAndKeepsTheCommittedOutputs) {
     TempDir dir, bin;
     // A gnuplot that says where it is and then takes its time.
     const auto fake = bin.Write("gnuplot", "#!/bin/sh\necho $$ >" + (bin.Path() / "pid").string() + "\nexec sleep 60\n");
     fs::permissions(fake, fs::perms::owner_all);
     const auto patch = dir.Write("patch.json", TenSecondPatch());
+    const auto fifo = dir.Path() / "rows.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string old_path = getenv("PATH") != nullptr ? getenv("PATH") : "";
     setenv("PATH", (bin.Path().string() + ":" + old_path).c_str(), 1);
     const pid_t pid = StartRender(dir, {patch.string(), "-q", "-o", (dir.Path() / "out.wav").string(), "--csv",
-                                        (dir.Path() / "out.csv").string(), "--plot",
-                                        (dir.Path() / "out.png").string()});
+                                        fifo.string(), "--plot", (dir.Path() / "out.png").string()});
     setenv("PATH", old_path.c_str(), 1);
     ASSERT_GT(pid, 0);
-    // The sound file's name while it was written: the first temporary file seen.
+    // The render waits for the FIFO's reader with its temporary files made: the sound file's
+    // is the one named after it.
     std::string sound_temporary;
-    for (int wait = 0; wait < 1000 && !fs::exists(bin.Path() / "pid"); ++wait) {
+    for (int wait = 0; wait < 1000 && sound_temporary.empty(); ++wait) {
         for (const auto& entry : fs::directory_iterator(dir.Path()))
-            if (sound_temporary.empty() && entry.path().filename().string().starts_with("out.wav.tmp-"))
-                sound_temporary = entry.path().string();
+            if (entry.path().filename().string().starts_with("out.wav.tmp-")) sound_temporary = entry.path().string();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // gnuplot's pid is written before its exec
-    const pid_t gnuplot = std::stoi(render_test::ReadText(bin.Path() / "pid"));
     ASSERT_FALSE(sound_temporary.empty());
+    std::ifstream reader(fifo);
+    const auto rows = std::count(std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>(), '\n');
+    EXPECT_EQ(rows, 480001);
+    for (int wait = 0; wait < 1000 && !fs::exists(bin.Path() / "pid"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pid is written just before the exec
+    const pid_t gnuplot = std::stoi(render_test::ReadText(bin.Path() / "pid"));
     std::ofstream(sound_temporary) << "made meanwhile\n";
     kill(pid, SIGTERM);
     int status = 0;
@@ -181,8 +187,6 @@ TEST(RenderSignals, WhilePlottingStopsGnuplotAndKeepsTheCommittedOutputs) {
     fs::remove(sound_temporary);
     EXPECT_EQ(TemporaryFiles(dir), 0);
     EXPECT_EQ(ReadWav(dir.Path() / "out.wav").frames.size(), 480000u);
-    std::ifstream rows(dir.Path() / "out.csv");
-    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(rows), std::istreambuf_iterator<char>(), '\n'), 480001);
     EXPECT_FALSE(fs::exists(dir.Path() / "out.png"));
 }
 

@@ -16,6 +16,7 @@ namespace {
 using render_test::ReadText;
 using render_test::StartRender;
 using render_test::TempDir;
+using render_test::TemporaryFiles;
 
 namespace fs = std::filesystem;
 
@@ -43,13 +44,6 @@ Finished RenderHeld(const TempDir& run_dir, const std::vector<std::string>& args
     int status = 0;
     waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(run_dir.Path() / "stderr.txt")};
-}
-
-int TemporaryFiles(const TempDir& dir) {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(dir.Path()))
-        count += entry.path().filename().string().find(".tmp-") != std::string::npos;
-    return count;
 }
 
 TEST(RenderNoClobber, AFileThatAppearsDuringTheRenderStays) {

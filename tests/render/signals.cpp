@@ -26,15 +26,9 @@ namespace {
 using render_test::StartRender;
 using render_test::ReadWav;
 using render_test::TempDir;
+using render_test::TemporaryFiles;
 
 namespace fs = std::filesystem;
-
-int TemporaryFiles(const TempDir& dir) {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(dir.Path()))
-        count += entry.path().filename().string().find(".tmp-") != std::string::npos;
-    return count;
-}
 
 // A render of ten seconds at 48 kHz: far more than a pipe buffer or a small file-size limit holds.
 std::string TenSecondPatch() {

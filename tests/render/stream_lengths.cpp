@@ -14,6 +14,7 @@ namespace {
 using render_test::RunCommand;
 using render_test::RunResult;
 using render_test::ShellWord;
+using render_test::Installed;
 using render_test::TempDir;
 
 // 2000 frames of two channels, within full scale.
@@ -21,10 +22,6 @@ std::string Patch(const char* record = R"(["p.Level", "p.Level"])") {
     return std::string(R"({"sample_rate": 8000, "block_size": 64, "duration": "250ms",
   "modules": [{"name": "p", "path": ")") + PATCH_PROBE_PATH + R"(", "values": {"In": "1.5 V"}}],
   "record": )" + record + "}";
-}
-
-bool Installed(const char* program) {
-    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // `modhost render PATCH -q` followed by `rest`, in the test's folder.

@@ -9,8 +9,9 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libsndfile1-dev libfftw3-dev gnuplot-nox clang scdoc)
-# The tools the tests pipe renders into, the Debian package's checker and the completion's framework.
-PACKAGES+=(sox flac lintian bash-completion)
+# The tools the tests pipe renders into, the Debian package's checker and the completion's
+# framework; the CommonMark parser (and Python) the documentation's check reads the pages with.
+PACKAGES+=(sox flac lintian bash-completion cmark python3)
 # LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the
 # hosts the tests run the bundles in: lilv's tools, FFmpeg's lv2 filter, GStreamer's lv2 element.
 PACKAGES+=(lv2-dev lilv-utils sordi ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
@@ -206,9 +207,9 @@ realtime_check() {
     echo "Real-time check: no allocation, lock or system call in any process or event call"
 }
 
-# The demo needs modhost and the module libraries only: the tests, benchmarks and bundles
-# wait for `test`.
-DEMO_TARGETS=(modhost mod_osc x_mix time_to_osc_pitch unit_delay)
+# The demo builds modhost, the module libraries and what `cmake --install` copies besides
+# (the man pages, the LV2 bundles): the tests and benchmarks wait for `test`.
+DEMO_TARGETS=(installable)
 
 demo() {
     install_missing

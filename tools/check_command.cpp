@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "tools/commands.h"
+#include "tools/counted.h"
 #include "tools/patch_options.h"
 
 namespace modhost::tool {
@@ -13,9 +14,9 @@ int Check(const PatchOptions& options) {
         LoadedPatch loaded = LoadPatchFile(options.patch, options.Overrides());
         loaded.Open();
         const Patch& patch = *loaded.patch;
-        std::cout << options.patch << ": ok; " << patch.ModuleCount() << " modules, " << loaded.length
-                  << " samples at " << patch.SampleRate() << " Hz in blocks of " << patch.BlockSize() << ", "
-                  << patch.RecordCount() << " recorded pins\n";
+        std::cout << options.patch << ": ok; " << Counted(patch.ModuleCount(), "module") << ", "
+                  << Counted(loaded.length, "sample") << " at " << patch.SampleRate() << " Hz in blocks of "
+                  << patch.BlockSize() << ", " << Counted(patch.RecordCount(), "recorded pin") << "\n";
         return 0;
     } catch (const PatchError& error) {
         return Fail("check", error.what(), kExitBadInput);

@@ -50,6 +50,12 @@ std::string Rewrite(const CLI::App& app, const std::string& subcommand, const st
         return message.substr(0, at_most) + ": given more than " + (most == "1" ? "once" : most + " times") +
                " (" + help + ")";
     }
+    // "--quiet excludes --verbose": two options that contradict each other.
+    constexpr std::string_view kExcludes = " excludes ";
+    const size_t excludes = message.find(kExcludes);
+    if (StartsWith(message, "-") && excludes != std::string::npos && message.find(' ') == excludes)
+        return message.substr(0, excludes) + " and " + message.substr(excludes + kExcludes.size()) +
+               ": conflicting options; give one of them (" + help + ")";
     // "Could not convert: --seed = abc": a value of the wrong type.
     constexpr std::string_view kConvert = "Could not convert: ";
     const size_t equals = message.find(" = ");

@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     app.footer(
         "Run modhost SUBCOMMAND --help for a subcommand's options.\n"
         "Modules named in patches and by `info` are found in the module folder: modules/ beside\n"
-        "modhost (a build), else ../lib/modhost/modules from its folder (an installation), else\n"
-        "$MODHOST_MODULE_DIR.\n"
+        "modhost (a build), else " MODHOST_INSTALLED_MODULE_DIR " from its folder (an\n"
+        "installation), else $MODHOST_MODULE_DIR.\n"
         "Exit codes: 0 done, 1 a failure while working, 2 bad input; every error is one line.");
     int exit_code = 0;
     modhost::tool::AddInfoCommand(app, exit_code);

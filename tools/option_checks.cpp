@@ -2,6 +2,7 @@
 #include "tools/option_checks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -60,6 +61,16 @@ CLI::Validator RateCheck() {
             } catch (const PatchError& error) {
                 return error.what();
             }
+        },
+        "");
+}
+
+CLI::Validator LowerCase() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return "";
         },
         "");
 }

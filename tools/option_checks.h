@@ -25,6 +25,9 @@ CLI::Validator TimeCheck();
 // A sample rate with or without its unit; the text is replaced by the number of Hz.
 CLI::Validator RateCheck();
 
+// The text in lower case, for words taken in any case ("WAV" as "wav").
+CLI::Validator LowerCase();
+
 // One of the given words; "expected a, b or c, not ..." otherwise.
 CLI::Validator OneOfCheck(const std::vector<std::string>& words);
 

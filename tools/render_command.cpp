@@ -8,6 +8,7 @@
 #include "host/render/outputs.h"
 #include "host/render/signal_check.h"
 #include "tools/commands.h"
+#include "tools/counted.h"
 #include "tools/option_checks.h"
 #include "tools/patch_options.h"
 #include "tools/render_progress.h"
@@ -72,10 +73,10 @@ void PrintSummary(std::ostream& out, const OutputResult& result, const RenderSub
     const double rate = subject.sample_rate;
     out << result.path << ": ";
     if (result.plot)
-        out << window.second - window.first << " samples (" << window.first / rate << "s to " << window.second / rate
-            << "s)";
+        out << Counted(window.second - window.first, "sample") << " (" << window.first / rate << "s to "
+            << window.second / rate << "s)";
     else
-        out << length << " samples";
+        out << Counted(length, "sample");
     out << " at " << rate << " Hz;";
     for (size_t c = 0; c < subject.channels.size(); ++c)
         out << (c == 0 ? " " : ", ") << c + 1 << " " << subject.channels[c].label;
@@ -86,12 +87,18 @@ void PrintSummary(std::ostream& out, const OutputResult& result, const RenderSub
 void PrintPlan(std::ostream& out, const LoadedPatch& loaded, const RenderSubject& subject,
                const RenderOutputs& outputs, const RenderOptions& options) {
     const Patch& patch = *loaded.patch;
-    out << "modhost render: " << options.input.patch << ": " << patch.ModuleCount() << " modules, " << loaded.length
-        << " samples (" << static_cast<double>(loaded.length) / subject.sample_rate << " s) at " << subject.sample_rate
-        << " Hz in blocks of " << subject.block_size << ", " << subject.channels.size() << " recorded pins\n";
+    const auto channels = static_cast<int64_t>(subject.channels.size());
+    out << "modhost render: " << options.input.patch << ": " << Counted(patch.ModuleCount(), "module") << ", "
+        << Counted(loaded.length, "sample") << " (" << static_cast<double>(loaded.length) / subject.sample_rate
+        << " s) at " << subject.sample_rate << " Hz in blocks of " << subject.block_size << ", "
+        << Counted(channels, "recorded pin") << "\n";
     if (!options.sound.empty())
         out << "modhost render: -o " << options.sound << ": " << SoundFormatName(outputs.SoundFormat()) << ", "
-            << subject.channels.size() << " channels\n";
+            << Counted(channels, "channel") << "\n";
+    if (loaded.dropped_changes > 0 || loaded.cut_ramps > 0)
+        out << "modhost render: --seconds " << options.input.seconds << ": shorter than the patch; "
+            << Counted(loaded.dropped_changes, "timed change") << " past the end left out, "
+            << Counted(loaded.cut_ramps, "ramp") << " cut at the end\n";
     if (!options.plot.empty()) out << "modhost render: --plot " << options.plot << ": PNG\n";
     if (!options.csv.empty()) out << "modhost render: --csv " << options.csv << ": CSV, time in seconds, volts\n";
 }
@@ -132,7 +139,7 @@ int RunRender(const RenderOptions& options) {
         if (!options.plot_window.empty())
             window = ParseWindow(options.plot_window, loaded.patch->SampleRate(), loaded.length);
         subject = {options.input.patch, loaded.comment, loaded.change_times, DescribeChannels(*loaded.patch),
-                   loaded.patch->SampleRate(), loaded.patch->BlockSize()};
+                   loaded.patch->SampleRate(), loaded.patch->BlockSize(), loaded.length};
         const OutputRequest request{options.sound, options.plot,  options.csv,  options.bits,      options.spectrogram,
                                     window.first,  window.second, options.type, options.no_clobber};
         outputs = std::make_unique<RenderOutputs>(request, subject);
@@ -187,8 +194,10 @@ void AddRenderCommand(CLI::App& app, int& exit_code) {
                        "Sound file, one channel per recorded pin: .wav (32-bit float unless --bits), .flac, .aiff, "
                        ".w64, .au, .raw; - is stdout (WAV unless -t)")
         ->type_name("FILE");
-    render->add_option("-t,--type", options->type, "Type of the sound file, whatever its name: wav, flac, aiff, w64, au or raw")
+    render->add_option("-t,--type", options->type,
+                       "Type of the sound file, whatever its name: wav, flac, aiff, w64, au or raw (any case)")
         ->type_name("TYPE")
+        ->transform(LowerCase())
         ->check(OneOfCheck({"wav", "flac", "aiff", "w64", "au", "raw"}));
     render->add_option("--bits", options->bits, "Sample size of the sound file: 16, 24 or 32 (float)")
         ->type_name("16|24|32")
@@ -201,8 +210,9 @@ void AddRenderCommand(CLI::App& app, int& exit_code) {
     render->add_option("--csv", options->csv, "CSV file: time in seconds, then each recorded pin in volts");
     render->add_flag("--null", options->null_output, "Render the whole patch and write nothing (for timing)");
     render->add_flag("-n,--no-clobber", options->no_clobber, "Refuse to replace a file that exists (streams are written)");
-    render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
-    render->add_flag("-V,--verbose", options->verbose, "Say what is rendered and how each output is written, first");
+    CLI::Option* quiet = render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
+    render->add_flag("-V,--verbose", options->verbose, "Say what is rendered and how each output is written, first")
+        ->excludes(quiet);
     render->add_flag("-S,--show-progress", options->show_progress,
                      "Show the progress bar even when stderr is not a terminal");
     render->callback([options, &exit_code] { exit_code = RunRender(*options); });

@@ -156,12 +156,16 @@ private:
         }
     }
 
+    // An unknown key is shown where it is written, under the name of its object.
     void CheckKeys(const Json& object, const std::string& where, const std::vector<std::string>& known) const {
         for (const auto& [key, value] : object.items()) {
             if (std::find(known.begin(), known.end(), key) != known.end()) continue;
             std::vector<std::string> quoted;
             for (const std::string& name : known) quoted.push_back(Quoted(name));
-            Fail(where, "unknown key " + Quoted(key) + "; keys: " + JoinNames(quoted));
+            const std::string path = where == "the top level" ? key : where + "." + key;
+            const std::optional<size_t> at = m_text == nullptr ? std::nullopt : FindKey(*m_text, path);
+            const std::string place = m_origin + (at ? ":" + LineAndColumn(*m_text, *at) : std::string()) + ": ";
+            throw PatchError(place + where + ": unknown key " + Quoted(key) + "; keys: " + JoinNames(quoted));
         }
     }
 
@@ -337,9 +341,13 @@ private:
         }
     }
 
-    void CheckInside(int64_t time, const Json& written, int64_t limit, const std::string& where) const {
-        if (time >= limit)
-            Fail(where, "time " + TimeAsWritten(written) + " lies outside the render, which lasts " + m_length_text);
+    // Whether a change at `time` (a ramp's end: `limit` one past the render) lies inside the
+    // render. Past it, it is left out when --seconds made the render shorter, as a shorter
+    // render of the patch; in the patch's own length it is a mistake of the patch.
+    bool Inside(int64_t time, const Json& written, int64_t limit, const std::string& where) const {
+        if (time < limit) return true;
+        if (m_overrides.duration) return false;
+        Fail(where, "time " + TimeAsWritten(written) + " lies outside the render, which lasts " + m_length_text);
     }
 
     void ReadAutomation(const Json& automation) {
@@ -361,26 +369,39 @@ private:
                     Fail(where + ".ramp", "expected [start, end], for example [\"1s\", \"2s\"]");
                 const int64_t start = Time(span[0], where + ".ramp[0]");
                 const int64_t end = Time(span[1], where + ".ramp[1]");
-                CheckInside(start, span[0], m_length, where + ".ramp[0]");
-                CheckInside(end, span[1], m_length + 1, where + ".ramp[1]");
-                m_loaded->change_times.insert(m_loaded->change_times.end(), {start, end});
                 std::optional<float> from;
                 if (entry.contains("from"))
                     from = At(where + ".from", [&] { return Sample(description, entry["from"]); });
                 const float to = At(where + ".to", [&] { return Sample(description, Require(entry, "to", where)); });
+                if (!Inside(start, span[0], m_length, where + ".ramp[0]")) {
+                    ++m_loaded->dropped_changes;
+                    continue;
+                }
+                // A ramp that the end of the render cuts keeps its slope up to the end.
+                m_loaded->change_times.push_back(start);
+                if (Inside(end, span[1], m_length + 1, where + ".ramp[1]"))
+                    m_loaded->change_times.push_back(end);
+                else
+                    ++m_loaded->cut_ramps;
                 At(where, [&] { m_patch->Ramp(pin, start, end, from, to, where); });
             } else {
                 CheckKeys(entry, where, {"comment", "pin", "at", "value"});
                 const Json& at = Require(entry, "at", where);
                 const int64_t time = Time(at, where + ".at");
-                CheckInside(time, at, m_length, where + ".at");
-                m_loaded->change_times.push_back(time);
                 const Json& value = Require(entry, "value", where);
+                const bool choice = description.datatype == DT_ENUM;
+                const int16_t index = choice ? At(where + ".value", [&] { return Choice(description, value); }) : 0;
+                const float volts = choice ? 0.0f : At(where + ".value", [&] { return Sample(description, value); });
+                if (!Inside(time, at, m_length, where + ".at")) {
+                    ++m_loaded->dropped_changes;
+                    continue;
+                }
+                m_loaded->change_times.push_back(time);
                 At(where + ".value", [&] {
-                    if (description.datatype == DT_ENUM)
-                        m_patch->SetChoiceAt(pin, time, Choice(description, value), where);
+                    if (choice)
+                        m_patch->SetChoiceAt(pin, time, index, where);
                     else
-                        m_patch->SetValueAt(pin, time, Sample(description, value), where);
+                        m_patch->SetValueAt(pin, time, volts, where);
                 });
             }
         }

@@ -27,6 +27,10 @@ struct LoadedPatch {
     std::string text;    // the file's text, where Open's messages find their line and column
     std::string comment;                // the patch's top-level comment, if any
     std::vector<int64_t> change_times;  // every automation time: sets, ramp starts and ends
+    // What a --seconds shorter than the patch left out: changes and ramps that start at or
+    // after the end, and ramps the end cuts (they keep their slope up to it).
+    int dropped_changes = 0;
+    int cut_ramps = 0;
 
     // Opens the patch; what only opening finds (a cycle, a connected input that is also
     // set or automated, overlapping changes) is a PatchError naming the file and the entry.
@@ -36,7 +40,8 @@ struct LoadedPatch {
 // Larger patch files are refused rather than read: no patch comes near this.
 constexpr int64_t kMaxPatchFileSize = 64 << 20;
 
-// Reads, checks and builds a patch (not yet opened). The path must name a regular file of
+// Reads, checks and builds a patch (not yet opened). A change past the patch's own duration
+// is an error; past a shorter duration the overrides give, it is left out. The path must name a regular file of
 // at most kMaxPatchFileSize bytes, or be "-": stdin, read to its end and named "stdin". Every problem is a PatchError whose
 // text starts with the file name and says where in the file it lies.
 LoadedPatch LoadPatchFile(const std::string& path, const PatchOverrides& overrides = {});

@@ -145,6 +145,24 @@ std::optional<size_t> FindEntry(std::string_view text, std::string_view path) {
     return PathFinder(text, path).Find();
 }
 
+std::optional<size_t> FindKey(std::string_view text, std::string_view path) {
+    const std::optional<size_t> value = FindEntry(text, path);
+    if (!value) return std::nullopt;
+    // Back over the blanks and the colon to the key's closing quote, then to its opening
+    // quote: one not escaped by an odd run of backslashes.
+    size_t at = *value;
+    auto blank = [&](size_t i) { return text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'; };
+    while (at > 0 && (blank(at - 1) || text[at - 1] == ':')) --at;
+    if (at == 0 || text[at - 1] != '"') return std::nullopt;
+    for (size_t quote = at - 1; quote > 0; --quote) {
+        if (text[quote - 1] != '"') continue;
+        size_t backslashes = 0;
+        while (quote - 1 > backslashes && text[quote - 2 - backslashes] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) return quote - 1;
+    }
+    return std::nullopt;
+}
+
 std::string LineAndColumn(std::string_view text, size_t offset) {
     const std::string_view before = text.substr(0, std::min(offset, text.size()));
     const size_t newline = before.rfind('\n');

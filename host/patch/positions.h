@@ -14,6 +14,10 @@ namespace modhost {
 // well-formed), or none when no value has that path. Reads the text only as far as it must.
 std::optional<size_t> FindEntry(std::string_view text, std::string_view path);
 
+// The offset of the opening quote of the key whose value lies at `path` (a member of an
+// object), or none when there is no such member.
+std::optional<size_t> FindKey(std::string_view text, std::string_view path);
+
 // "LINE:COLUMN" of a character offset, both counted from 1.
 std::string LineAndColumn(std::string_view text, size_t offset);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 namespace modhost {
@@ -20,13 +21,17 @@ std::atomic<pid_t> g_child{0};
 // an interrupt or quit key, kill's default, a CPU-time limit, an alarm and the user signals.
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
 
-void RemoveAndExit(int signal_number) {
+void RemoveAndStop() {
     const pid_t child = g_child.load();
     if (child > 0) kill(child, SIGTERM);
     for (std::atomic<const char*>& slot : g_files) {
         const char* path = slot.load();
         if (path != nullptr) unlink(path);
     }
+}
+
+void RemoveAndExit(int signal_number) {
+    RemoveAndStop();
     _exit(128 + signal_number);
 }
 
@@ -62,5 +67,17 @@ void ForgetOnSignal(const char* path) {
 }
 
 void StopOnSignal(pid_t child) { g_child.store(child); }
+
+void EndIfStdoutClosed(int fd, int error) {
+    if (fd != STDOUT_FILENO || error != EPIPE) return;
+    RemoveAndStop();
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
+    raise(SIGPIPE);
+    _exit(128 + SIGPIPE);  // only reached if SIGPIPE could not end the process
+}
 
 }  // namespace modhost

@@ -19,4 +19,9 @@ void ForgetOnSignal(const char* path);
 // A child process (gnuplot) that a signal stops too; 0 for none.
 void StopOnSignal(pid_t child);
 
+// Called with a failed write's descriptor and errno: when it is stdout and its reader has
+// gone (EPIPE), the process ends as a filter in a pipeline does, quietly by SIGPIPE, after
+// removing the registered files and stopping the helper process. Returns otherwise.
+void EndIfStdoutClosed(int fd, int error);
+
 }  // namespace modhost

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "host/render/cleanup.h"
+
 namespace modhost {
 
 namespace {
@@ -73,6 +75,7 @@ void CsvWriter::Flush() {
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             m_errno = written < 0 ? errno : EIO;
+            EndIfStdoutClosed(m_target.Descriptor(), m_errno);
             break;
         }
         data += written;

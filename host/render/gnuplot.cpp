@@ -85,6 +85,9 @@ void RunGnuplot(const std::string& script_path) {
     StopOnSignal(0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) throw RenderError(kMissing);
+    // A file-size limit ends gnuplot by SIGXFSZ in the write that crosses it.
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+        throw RenderError("gnuplot could not write the plot: " + std::string(std::strerror(EFBIG)));
     std::ifstream log(messages.Path());
     std::string line, last;
     // gnuplot echoes the offending script line before its complaint; the complaint says more.

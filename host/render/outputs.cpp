@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "host/patch/values.h"
+#include "host/render/cleanup.h"
 #include "host/render/gnuplot.h"
 
 namespace modhost {
@@ -28,8 +29,9 @@ void CopyInto(const std::string& from, int fd, const std::string& what) {
             const ssize_t put = write(fd, buffer + done, static_cast<size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) {
-                const int error = errno;
+                const int error = put < 0 ? errno : EIO;
                 close(in);
+                EndIfStdoutClosed(fd, error);
                 throw RenderError("cannot write " + what + ": " + std::strerror(error));
             }
             done += put;
@@ -59,8 +61,11 @@ RenderOutputs::RenderOutputs(const OutputRequest& request, const RenderSubject& 
     auto open_target = [&](const std::string& path, const char* option) -> std::unique_ptr<OutputTarget> {
         if (path.empty()) return nullptr;
         auto target = Named(option, [&] { return std::make_unique<OutputTarget>(path); });
-        if (request.no_clobber && !target->IsStream() && ExistingFileIdentity(path) != "")
-            throw PatchError(std::string(option) + " " + path + ": the file exists, and --no-clobber keeps it");
+        if (request.no_clobber && !target->IsStream()) {
+            if (ExistingFileIdentity(path) != "")
+                throw PatchError(std::string(option) + " " + path + ": the file exists, and --no-clobber keeps it");
+            target->KeepExisting();
+        }
         if (target->Identity() == patch_identity)
             throw PatchError(std::string(option) + " " + path + ": that is the patch file");
         for (const auto& [other_option, other] : seen)
@@ -83,7 +88,8 @@ RenderOutputs::RenderOutputs(const OutputRequest& request, const RenderSubject& 
     const int channels = static_cast<int>(subject.channels.size());
     if (m_sound_target) {
         m_sound =
-            std::make_unique<SoundWriter>(*m_sound_target, m_format, subject.sample_rate, channels, subject.block_size);
+            std::make_unique<SoundWriter>(*m_sound_target, m_format, subject.sample_rate, channels, subject.block_size,
+                                          subject.length);
         m_sinks.push_back(m_sound.get());
     }
     if (m_csv_target) {

@@ -35,6 +35,7 @@ struct RenderSubject {
     std::vector<ChannelInfo> channels;
     double sample_rate = 0.0;
     int32_t block_size = 0;
+    int64_t length = 0;  // samples to render
 };
 
 // One output's line for the summary, or what went wrong with it.

@@ -2,6 +2,8 @@
 #include "host/render/plot.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -240,12 +242,13 @@ void WritePlot(const PlotEnvelope& envelope, const PlotLabels& labels, const std
         std::ofstream out(data.Path());
         out.precision(9);
         ranges = WriteData(envelope, spectrogram, labels.sample_rate, out);
-        if (!out.flush()) throw RenderError("cannot write the plot's data to " + data.Path());
+        if (!out.flush()) throw RenderError("cannot write the plot's data to " + data.Path() + ": " + std::strerror(errno));
     }
     {
         std::ofstream out(script.Path());
         out << BuildScript(envelope, labels, spectrogram, ranges, data.Path(), png_path);
-        if (!out.flush()) throw RenderError("cannot write the plot's script to " + script.Path());
+        if (!out.flush())
+            throw RenderError("cannot write the plot's script to " + script.Path() + ": " + std::strerror(errno));
     }
     RunGnuplot(script.Path());
 }

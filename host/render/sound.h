@@ -16,8 +16,9 @@ namespace modhost {
 // The libsndfile format word for an output: the container from `type` ("wav", "flac", "au",
 // "raw", ...) when given, else from its path's extension (a stream without one, stdout
 // among them, is WAV), the sample type from `bits` (16, 24, 32 = float; 0: 32 where the
-// container stores floats, else 24 or 16). WAV files get a header of this host's own
-// (host/render/wav_header.h), which becomes RF64 past 4 GiB. Throws PatchError.
+// container stores floats, else 24 or 16). Type and extension are taken in any case. WAV
+// and AU files get a header of this host's own (host/render/wav_header.h, au_header.h);
+// WAV becomes RF64 past 4 GiB. Throws PatchError.
 int ChooseSoundFormat(const OutputTarget& target, int bits, const std::string& type = "");
 
 // "WAV", "FLAC": the container's name for messages.
@@ -32,8 +33,11 @@ void CheckSoundOutput(const OutputTarget& target, int format, double sample_rate
 class SoundWriter : public RenderSink {
 public:
     // Starts the file on the opened target, so a format that cannot hold this many channels
-    // is bad input known before the render. Throws PatchError.
-    SoundWriter(OutputTarget& target, int format, double sample_rate, int channels, int32_t block_size);
+    // is bad input known before the render; `frames` is the render's length, which every
+    // header states, on streams too. Throws PatchError, or RenderError when the first write
+    // fails.
+    SoundWriter(OutputTarget& target, int format, double sample_rate, int channels, int32_t block_size,
+                int64_t frames);
     ~SoundWriter() override;
     void Write(std::span<const float* const> channels, int32_t count) override;
     // Completes the file. Throws RenderError when a write failed.
@@ -41,6 +45,7 @@ public:
 
 private:
     void Flush();
+    std::string FailedWriteReason() const;
     struct Sink;
 
     OutputTarget& m_target;
@@ -50,6 +55,7 @@ private:
     std::vector<float> m_frames;  // interleaved, written when full
     int64_t m_capacity = 0;       // frames
     int64_t m_used = 0;
+    uint64_t m_data_bytes = 0;  // the samples' bytes a header of this host's own announces
     bool m_failed = false;
     std::string m_error;
 };

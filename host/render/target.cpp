@@ -50,6 +50,22 @@ void SetUsualMode(int fd) {
     fchmod(fd, 0666 & ~mask);
 }
 
+// A rename that fails with EEXIST instead of replacing a file at `to`, in one step: the
+// kernel's no-replace rename, else a hard link (which never replaces) where the file system
+// lacks it. Only a file system with neither falls back to a look before an ordinary rename.
+int RenameUnlessTaken(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str());
+    if (errno != EPERM && errno != EOPNOTSUPP) return -1;
+    struct stat info {};
+    if (lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename(from.c_str(), to.c_str());
+}
+
 }  // namespace
 
 std::string ExistingFileIdentity(const std::string& path) {
@@ -126,10 +142,16 @@ void OutputTarget::Commit() {
         throw RenderError("cannot write " + m_path + ": " + std::strerror(errno));
     }
     if (m_temporary.empty()) return;
-    if (std::rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
+    const int moved = m_keep_existing ? RenameUnlessTaken(m_temporary, m_destination)
+                                      : std::rename(m_temporary.c_str(), m_destination.c_str());
+    if (moved != 0) {
+        const int error = errno;
+        const std::string temporary = m_temporary;
         Discard();
-        throw RenderError("cannot rename " + m_temporary + " to " + m_destination + ": " + why);
+        if (error == EEXIST)
+            throw RenderError("cannot write " + m_path + ": a file appeared there during the render, and "
+                              "--no-clobber keeps it");
+        throw RenderError("cannot rename " + temporary + " to " + m_destination + ": " + std::strerror(error));
     }
     if (m_registered) ForgetOnSignal(m_temporary.c_str());
     m_registered = false;

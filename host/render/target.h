@@ -31,7 +31,12 @@ public:
     // The temporary file's name, empty for a stream.
     const std::string& TemporaryPath() const { return m_temporary; }
 
-    // Moves the finished temporary file into place (a stream: closes it). Throws RenderError.
+    // From now on the final rename refuses a file that exists at the path, also one made
+    // after the render started.
+    void KeepExisting() { m_keep_existing = true; }
+
+    // Moves the finished temporary file into place (a stream: closes it). Throws RenderError,
+    // also when KeepExisting was asked for and a file has appeared at the path.
     void Commit();
     // Gives up: the temporary file is removed, a file already at the path stays as it was.
     void Discard();
@@ -43,6 +48,7 @@ private:
     std::string m_temporary;
     int m_descriptor = -1;
     bool m_registered = false;
+    bool m_keep_existing = false;
 };
 
 // The identity of the file at `path`, as OutputTarget::Identity gives it, or "" when nothing is there.

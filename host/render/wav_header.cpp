@@ -1,6 +1,7 @@
-// Chunk by chunk, little-endian, in the order readers expect: RIFF, JUNK or ds64, fmt, fact, data.
+// Chunk by chunk, little-endian, in the order readers expect: RIFF (or RF64 and ds64), fmt, fact, data.
 #include "host/render/wav_header.h"
 
+#include <cstddef>
 #include <limits>
 
 namespace modhost {
@@ -23,9 +24,7 @@ public:
     void U16(uint64_t value) { Put(value, 2); }
     void U32(uint64_t value) { Put(value, 4); }
     void U64(uint64_t value) { Put(value, 8); }
-    void Zeros(size_t count) { m_bytes.insert(m_bytes.end(), count, 0); }
     void Raw(const uint8_t* bytes, size_t count) { m_bytes.insert(m_bytes.end(), bytes, bytes + count); }
-    size_t Size() const { return m_bytes.size(); }
     std::vector<uint8_t> Take() { return std::move(m_bytes); }
 
 private:
@@ -37,18 +36,18 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> WavHeader(const WavLayout& layout, std::optional<uint64_t> data_bytes) {
+std::vector<uint8_t> WavHeader(const WavLayout& layout, uint64_t data_bytes) {
     const bool is_float = layout.bits == 32;
     const bool extensible = !is_float && (layout.channels > 2 || layout.bits > 16);
     const uint32_t frame_bytes = static_cast<uint32_t>(layout.channels * layout.bits / 8);
     const uint32_t fmt_bytes = extensible ? 40 : is_float ? 18 : 16;
-    // Everything after "RIFF" and its size, up to the samples.
-    const uint64_t header_rest = 4 + (8 + kDs64Bytes) + (8 + fmt_bytes) + (is_float ? 12 : 0) + 8;
-    const uint64_t data = data_bytes.value_or(0);
-    const uint64_t riff = header_rest + data + (data & 1);
+    // Everything after "RIFF" and its size, up to the samples, without and with a ds64 chunk.
+    const uint64_t header_rest = 4 + (8 + fmt_bytes) + (is_float ? 12 : 0) + 8;
+    const uint64_t data = data_bytes;
+    const bool rf64 = header_rest + data + (data & 1) > kUnknown;
+    const uint64_t riff = header_rest + (rf64 ? 8 + kDs64Bytes : 0) + data + (data & 1);
     const uint64_t frames = frame_bytes == 0 ? 0 : data / frame_bytes;
-    const bool rf64 = data_bytes && riff > kUnknown;
-    auto small = [&](uint64_t size) -> uint64_t { return !data_bytes || rf64 ? kUnknown : size; };
+    auto small = [&](uint64_t size) -> uint64_t { return rf64 ? kUnknown : size; };
 
     Bytes out;
     out.Tag(rf64 ? "RF64" : "RIFF");
@@ -61,10 +60,6 @@ std::vector<uint8_t> WavHeader(const WavLayout& layout, std::optional<uint64_t> 
         out.U64(data);
         out.U64(frames);
         out.U32(0);
-    } else {
-        out.Tag("JUNK");  // room for the ds64 chunk, should the file pass 4 GiB
-        out.U32(kDs64Bytes);
-        out.Zeros(kDs64Bytes);
     }
     out.Tag("fmt ");
     out.U32(fmt_bytes);

@@ -152,6 +152,8 @@ TEST(ModhostCommandLine, MistakesGiveOneLineAndExitCode2) {
         {{"render", "p.json", "-o", "a.wav", "-o", "b.wav"}, "modhost render: --output: given more than once"},
         {{"render", "p.json", "-o", "a.wav", "-t", "mp3"}, "modhost render: --type: expected wav, flac"},
         {{"render", "p.json", "--bits", "x"}, "modhost render: --bits: expected 16, 24 or 32, not \"x\""},
+        {{"render", "p.json", "--null", "-q", "-V"},
+         "modhost render: --quiet and --verbose: conflicting options; give one of them"},
         {{"validate", "x.so", "--seed", "abc"}, "modhost validate: --seed: cannot read \"abc\" as its value"},
         {{"validate", "x.so", "--timeout", "0"}, "modhost validate: --timeout: expected a number of seconds above 0, not \"0\""},
     };

@@ -37,10 +37,13 @@ TEST(PatchValues, TimesInSecondsMillisecondsOrSamples) {
     const struct { const char* text; int64_t samples; } cases[] = {
         {"1.5s", 72000}, {"200ms", 9600}, {"4800", 4800}, {"0", 0}, {"0s", 0}, {"0.00001s", 0}, {"0.00002s", 1},
         {"60 s", 2880000}, {"250 ms", 12000}, {"2min", 5760000}, {"1h", 172800000}, {"1:00:00", 172800000},
-        {"1:30", 4320000}, {"0:00:01.5", 72000}, {"10:00", 28800000},
+        {"1:30", 4320000}, {"0:00:01.5", 72000}, {"10:00", 28800000}, {"0:59:59", 172752000},
+        {"75:00", 216000000},  // minutes lead: any count of them
     };
     for (const auto& c : cases) EXPECT_EQ(modhost::ParseTime(c.text, 48000.0), c.samples) << c.text;
-    for (const char* bad : {"", "s", "1.5", "-1", "-2ms", "soon", "1e300s", "2 ss", "1:60", "1:00:60", "1:2:3:4",
+    // Minutes and seconds after another field stay below 60.
+    for (const char* bad : {"", "s", "1.5", "-1", "-2ms", "soon", "1e300s", "2 ss", "1:60", "1:00:60", "0:75:00",
+                            "1:60:00", "0:00:60.5", "0:59:99", "1:2:3:4",
                             ":30", "1:", "-1:00", "1:-5", "2 min 3 s", "5V"})
         EXPECT_THROW(modhost::ParseTime(bad, 48000.0), PatchError) << bad;
 }

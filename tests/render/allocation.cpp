@@ -17,7 +17,8 @@ TEST(RenderAllocation, OutputsTakeEveryBlockWithoutAllocating) {
     modhost::LoadedPatch loaded = modhost::LoadPatchFile(patch_path);
     modhost::Patch& patch = *loaded.patch;
     const modhost::RenderSubject subject{patch_path, loaded.comment, loaded.change_times,
-                                         modhost::DescribeChannels(patch), patch.SampleRate(), patch.BlockSize()};
+                                         modhost::DescribeChannels(patch), patch.SampleRate(), patch.BlockSize(),
+                                         loaded.length};
     const modhost::OutputRequest request{(dir.Path() / "out.wav").string(), (dir.Path() / "out.png").string(),
                                          (dir.Path() / "out.csv").string(), 0, true, 0, loaded.length, "", false};
     modhost::RenderOutputs outputs(request, subject);

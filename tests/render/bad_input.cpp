@@ -86,7 +86,10 @@ std::vector<BadCase> Cases() {
         {"bad_time_text", ProbePatch("", "", R"({"pin": "p.In", "at": "soon", "value": 1})"),
          {"automation[0].at", "\"soon\""}},
         {"unknown_key", ProbePatch("", "", R"({"pin": "p.In", "when": 3, "value": 1})"),
-         {"automation[0]", "unknown key \"when\""}},
+         {"patch.json:10:34: automation[0]: unknown key \"when\""}},
+        // Shown where the key is written, not at the object's start.
+        {"unknown_top_level_key", "{\n  \"duration\": 10,\n    \"lenght\": 5\n}",
+         {"patch.json:3:5: the top level: unknown key \"lenght\"; keys: \"comment\""}},
         {"library_that_fails_to_load",
          R"({"duration": 10, "modules": [{"name": "x", "path": "patch.json"}], "record": ["x.Out"]})",
          {"modules[0]", "patch.json"}},
@@ -103,6 +106,10 @@ std::vector<BadCase> Cases() {
          {"--block", "1.5"}},
         {"no_length", ProbePatch("", "", ""), {"modhost render: --seconds: the render must last at least one sample"},
          {"--seconds", "0"}},
+        {"negative_length", ProbePatch("", "", ""), {"modhost render: --seconds: ", "before the start"},
+         {"--seconds", "-1"}},
+        {"malformed_length", ProbePatch("", "", ""), {"modhost render: --seconds: expected a time", "\"2x\""},
+         {"--seconds", "2x"}},
     };
 }
 

@@ -77,7 +77,7 @@ std::vector<PathCase> Cases() {
         // No reader is waiting: the refusal comes before the FIFO is opened.
         {"seeking_format_on_a_fifo", [](const TempDir& d) { mkfifo(In(d, "fifo.aiff").c_str(), 0600); },
          [](const TempDir& d) { return std::vector<std::string>{"-o", In(d, "fifo.aiff")}; }, 2,
-         {"a AIFF file is finished by seeking back", "-t wav, flac, au or raw"}},
+         {"an AIFF file is finished by seeking back", "-t wav, flac, au or raw"}},
         {"existing_file_under_no_clobber", [](const TempDir& d) { d.Write("old.wav", "old"); },
          [](const TempDir& d) { return std::vector<std::string>{"--csv", In(d, "new.csv"), "-o", In(d, "old.wav"), "-n"}; },
          2, {"-o ", "old.wav: the file exists, and --no-clobber keeps it"}},

@@ -241,4 +241,20 @@ TEST(RenderOutputs, OneFailingOutputLeavesTheOthersWritten) {
     EXPECT_NE(result.out.find(wav.string() + ": 400 samples"), std::string::npos) << result.out;
 }
 
+
+// One of a thing is said in the singular: "1 module", "1 sample", "1 channel".
+TEST(RenderOutputs, CountsOfOneInTheSingular) {
+    TempDir dir;
+    const auto patch = dir.Write("patch.json", std::string(R"({"sample_rate": 8000, "duration": 1,
+  "modules": [{"name": "p", "path": ")") + PATCH_PROBE_PATH + R"("}], "record": ["p.Level"]})");
+    const auto wav = dir.Path() / "out.wav";
+    const auto run = RunRender(dir, {patch.string(), "-o", wav.string(), "-V"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find(": 1 module, 1 sample (0.000125 s) at 8000 Hz in blocks of 1024, 1 recorded pin\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(": WAV, 32-bit float, 1 channel\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, wav.string() + ": 1 sample at 8000 Hz; 1 p.Level\n");
+}
+
 }  // namespace

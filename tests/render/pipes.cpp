@@ -11,6 +11,7 @@ namespace {
 using render_test::ReadWav;
 using render_test::RunCommand;
 using render_test::ShellWord;
+using render_test::Installed;
 using render_test::TempDir;
 
 namespace fs = std::filesystem;
@@ -21,10 +22,6 @@ std::string Patch() {
   "modules": [{"name": "p", "path": ")") + PATCH_PROBE_PATH + R"(", "values": {"In": "1.5 V"}}],
   "automation": [{"pin": "p.In", "ramp": ["10ms", "200ms"], "to": "-2.5V"}],
   "record": ["p.Out", "p.Level"]})";
-}
-
-bool Installed(const char* program) {
-    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 render_test::RunResult Shell(const TempDir& dir, const std::string& line) { return RunCommand(dir, {"sh", "-c", line}); }

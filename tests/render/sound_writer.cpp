@@ -28,7 +28,7 @@ TEST(SoundWriter, BlocksReadBackAsWritten) {
         modhost::OutputTarget target(path);
         target.Open();
         const int format = modhost::ChooseSoundFormat(target, 32);
-        modhost::SoundWriter writer(target, format, 48000.0, 2, kBlock);
+        modhost::SoundWriter writer(target, format, 48000.0, 2, kBlock, kFrames);
         std::vector<float> left(kBlock), right(kBlock);
         for (int32_t start = 0; start < kFrames; start += kBlock) {
             for (int32_t k = 0; k < kBlock; ++k) {

@@ -1,5 +1,4 @@
-// The WAV header's sizes: known ones, "to the end" for a stream, and RF64 past 4 GiB in the
-// same number of bytes, so the finished header overwrites the first one exactly.
+// The WAV header's sizes: the render's true ones from the start, and RF64 past 4 GiB.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,16 +30,16 @@ size_t Find(const std::vector<uint8_t>& bytes, const std::string& tag) {
     return 0;
 }
 
-TEST(WavHeader, SizesKnownUnknownAndPast4GiB) {
+TEST(WavHeader, TrueSizesAndRF64Past4GiB) {
     const WavLayout layout{2, 48000, 32};
     const std::vector<uint8_t> small = WavHeader(layout, 8000);
-    const std::vector<uint8_t> stream = WavHeader(layout, std::nullopt);
     const uint64_t huge_data = 5ull << 30;
     const std::vector<uint8_t> huge = WavHeader(layout, huge_data);
-    ASSERT_EQ(small.size(), stream.size());
-    ASSERT_EQ(small.size(), huge.size());
 
+    // RIFF, WAVE, fmt, fact, data: nothing a reader would skip.
     EXPECT_EQ(Tag(small, 0), "RIFF");
+    EXPECT_EQ(Tag(small, 12), "fmt ");
+    EXPECT_EQ(Find(small, "JUNK"), 0u);
     EXPECT_EQ(U32(small, 4), small.size() - 8 + 8000);
     const size_t data = Find(small, "data");
     ASSERT_EQ(data + 8, small.size());
@@ -50,18 +49,24 @@ TEST(WavHeader, SizesKnownUnknownAndPast4GiB) {
     EXPECT_EQ(U32(small, fmt + 4), 18u);
     EXPECT_EQ(small[fmt + 8], 3);  // floats
 
-    EXPECT_EQ(U32(stream, 4), 0xFFFFFFFFu);
-    EXPECT_EQ(U32(stream, Find(stream, "data") + 4), 0xFFFFFFFFu);
-
     EXPECT_EQ(Tag(huge, 0), "RF64");
     EXPECT_EQ(U32(huge, 4), 0xFFFFFFFFu);
     const size_t ds64 = Find(huge, "ds64");
-    ASSERT_EQ(ds64, 12u);  // where the small header keeps its JUNK
-    EXPECT_EQ(Tag(small, 12), "JUNK");
+    ASSERT_EQ(ds64, 12u);
+    EXPECT_EQ(huge.size(), small.size() + 36);
     EXPECT_EQ(U64(huge, ds64 + 8), huge.size() - 8 + huge_data);
     EXPECT_EQ(U64(huge, ds64 + 16), huge_data);
     EXPECT_EQ(U64(huge, ds64 + 24), huge_data / 8);
     EXPECT_EQ(U32(huge, Find(huge, "data") + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(U32(huge, Find(huge, "fact") + 8), 0xFFFFFFFFu);
+
+    // The largest size whose RIFF size fits 32 bits stays RIFF; the next is RF64. An odd
+    // size counts its pad byte.
+    const uint64_t largest = 0xFFFFFFFEull - (small.size() - 8);
+    EXPECT_EQ(Tag(WavHeader(layout, largest), 0), "RIFF");
+    EXPECT_EQ(U32(WavHeader(layout, largest), 4), 0xFFFFFFFEu);
+    EXPECT_EQ(Tag(WavHeader(layout, largest + 1), 0), "RF64");
+    EXPECT_EQ(U32(WavHeader({1, 48000, 24}, 3), 4), WavHeader({1, 48000, 24}, 3).size() - 8 + 4);
 }
 
 // Integers past 16 bits or two channels use the extensible format with the PCM subformat.

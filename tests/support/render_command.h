@@ -47,6 +47,19 @@ private:
     std::filesystem::path m_path;
 };
 
+// The temporary files of outputs (NAME.tmp-XXXXXX) left in a folder.
+inline int TemporaryFiles(const TempDir& dir) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        count += entry.path().filename().string().find(".tmp-") != std::string::npos;
+    return count;
+}
+
+// Whether a program is on PATH.
+inline bool Installed(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 // A word for the shell, in single quotes.
 inline std::string ShellWord(const std::string& word) {
     std::string quoted = "'";

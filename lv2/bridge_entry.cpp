@@ -13,6 +13,7 @@
 #include "lv2/block_size.h"
 #include "lv2/bridge.h"
 #include "lv2/plugin_uri.h"
+#include "se_sdk2/fp_state.h"
 
 namespace {
 
@@ -46,8 +47,13 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double sample_rate, con
 // number outside the layout is ignored.
 void ConnectPort(LV2_Handle handle, uint32_t port, void* data) { Of(handle)->ConnectPort(port, data); }
 
+// The entries that compute on numbers do so in the module's floating-point state, whatever
+// rounding, flush-to-zero or denormals-are-zero the host's thread runs with, and hand the
+// host's state back as they found it, its flags included.
+
 // Not real-time: may make a fresh module object, so that the next run starts from scratch.
 void Activate(LV2_Handle handle) {
+    const se::SseState fp_state;
     try {
         Of(handle)->Activate();
     } catch (const std::exception&) {
@@ -57,7 +63,10 @@ void Activate(LV2_Handle handle) {
 
 // Real-time, between activate and deactivate, every port connected: processes
 // `sample_count` samples (0 is allowed); allocates nothing, takes no lock.
-void Run(LV2_Handle handle, uint32_t sample_count) { Of(handle)->Run(sample_count); }
+void Run(LV2_Handle handle, uint32_t sample_count) {
+    const se::SseState fp_state;
+    Of(handle)->Run(sample_count);
+}
 
 // Nothing to release: the module object stays open until the next activate or cleanup.
 void Deactivate(LV2_Handle) {}
@@ -95,6 +104,7 @@ const BundleModule* LoadBundleModule() {
 LV2_Handle Instantiate(const LV2_Descriptor*, double sample_rate, const char*, const LV2_Feature* const* features) {
     const BundleModule* module = LoadBundleModule();
     if (module == nullptr || !modhost::IsUsableSampleRate(sample_rate)) return nullptr;
+    const se::SseState fp_state;
     try {
         const int32_t block_size = modhost::lv2::BlockSizeFor(modhost::lv2::OfferedMaxBlockLength(features));
         return new Bridge(module->library_path, static_cast<float>(sample_rate), block_size);

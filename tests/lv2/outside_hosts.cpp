@@ -15,6 +15,7 @@
 #include "host/library.h"
 #include "lv2/plugin_uri.h"
 #include "lv2/port_layout.h"
+#include "tests/lv2/sync_from_pulse.h"
 #include "tests/support/render_command.h"
 #include "tests/support/wav_file.h"
 
@@ -132,14 +133,15 @@ std::vector<std::pair<std::string, std::string>> Controls(const HostCase& param,
 
 std::string LilvPath() { return "LV2_PATH=" + render_test::ShellWord(LV2_BUNDLE_DIR); }
 
-RunResult RunFfmpeg(const TempDir& dir, const HostCase& param, const Module& module, const std::string& in,
-                    const std::string& out) {
+// FFmpeg's lv2 filter with these controls, after the filters of `before` (none when empty).
+RunResult RunFfmpeg(const TempDir& dir, const std::string& uri, const std::vector<std::pair<std::string, std::string>>& controls,
+                    const std::string& in, const std::string& out, const std::string& before = "") {
     // The URI's colons are escaped twice: once for the filter graph, once for the options.
-    std::string filter = "lv2=p=";
-    for (const char c : module.uri) filter += c == ':' ? std::string("\\\\:") : std::string(1, c);
-    std::string controls;
-    for (const auto& [symbol, value] : Controls(param, module)) controls += (controls.empty() ? "" : "|") + symbol + "=" + value;
-    if (!controls.empty()) filter += ":c=" + controls;
+    std::string filter = before + (before.empty() ? "" : ",") + "lv2=p=";
+    for (const char c : uri) filter += c == ':' ? std::string("\\\\:") : std::string(1, c);
+    std::string values;
+    for (const auto& [symbol, value] : controls) values += (values.empty() ? "" : "|") + symbol + "=" + value;
+    if (!values.empty()) filter += ":c=" + values;
     return RunCommand(dir, {FFMPEG, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", in, "-af", filter,
                             "-c:a", "pcm_f32le", out},
                       LilvPath());
@@ -212,7 +214,7 @@ TEST_P(OutsideHosts, RenderBitForBitWhatModhostRenders) {
         const render_test::Wav expected = gstreamer ? RenderWithModhost(dir, param, module, GstreamerRun(inputs)) : hosted;
         ASSERT_EQ(expected.info.frames, kLength);
         const std::string out = (dir.Path() / (std::string(host) + ".wav")).string();
-        const RunResult run = gstreamer ? RunGstreamer(dir, param, module, in, out) : RunFfmpeg(dir, param, module, in, out);
+        const RunResult run = gstreamer ? RunGstreamer(dir, param, module, in, out) : RunFfmpeg(dir, module.uri, Controls(param, module), in, out);
         ASSERT_EQ(run.exit_code, 0) << run.err << run.out;
         const render_test::Wav bridged = render_test::ReadWav(out);
         const size_t channels = output_channels.size() + (gstreamer ? spares : 0);
@@ -233,8 +235,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostCase{"osc_saw_pitch_set", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}},
         HostCase{"osc_sine_pitch_default", "mod_osc", {{"Waveform", 1}}, {}, {}},
-        // One rising edge inside one of FFmpeg's runs: a change at the step, as in the patch.
-        HostCase{"osc_saw_stepped_sync", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}, {{"Sync", {0.0, {{1000, 5.0}}}}}},
         HostCase{"mix_control_set", "x_mix", {}, {{"Mix +/-5", 2.5}}, {{"Signal_A", {-3.0, 3.0}}, {"Signal_B", {4.0, -2.0}}}},
         HostCase{"mix_signal", "x_mix", {{"Mix Mode", 1}}, {},
                  {{"Signal_A", {-3.0, 3.0}}, {"Signal_B", {4.0, -2.0}}, {"Mix +/-5", {-5.0, 5.0}}}},
@@ -242,6 +242,43 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"delay_ramp_active_default", "unit_delay", {}, {}, {{"Signal In", {-1.0, 2.0}}}},
         HostCase{"delay_impulse_active_default", "unit_delay", {}, {}, {}, {{"Signal In", {0.0, {{10, 8.0}, {11, 0.0}}}}}}),
     [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
+
+// One oscillator's Pulse on another's Sync, in FFmpeg runs of 1024 and of 37 frames (cut so
+// by asetnsamples): the plug-in fed the recorded Pulse renders what modhost renders of the
+// wiring in blocks of the run.
+class SyncFromPulse : public ::testing::TestWithParam<int> {};
+
+TEST_P(SyncFromPulse, FfmpegRendersAsTheWiredPatch) {
+    const int run = GetParam();
+    const Module module = Load("mod_osc");
+    TempDir dir;
+    const std::string patch = dir.Write("patch.json", lv2_test::SyncFromPulsePatch(kRate, run, kLength).dump()).string();
+    const RunResult rendered = RunCommand(dir, {MODHOST_BINARY, "render", patch, "-o", (dir.Path() / "host.wav").string()});
+    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+    const render_test::Wav hosted = render_test::ReadWav(dir.Path() / "host.wav");
+    ASSERT_EQ(hosted.info.frames, kLength);
+    std::vector<std::vector<float>> signals;
+    for (const Port& port : module.ports) {
+        if (port.kind != PortKind::kAudioIn) continue;
+        std::vector<float> signal(kLength, 0.0f);
+        if (port.pin.name == "Sync")
+            for (int t = 0; t < kLength; ++t) signal[t] = hosted.frames[static_cast<size_t>(t) * 2];
+        signals.push_back(std::move(signal));
+    }
+    const std::string in = (dir.Path() / "in.wav").string(), out = (dir.Path() / "ffmpeg.wav").string();
+    ASSERT_TRUE(render_test::WriteWav(in, kRate, signals));
+    const RunResult ran =
+        RunFfmpeg(dir, module.uri, lv2_test::SyncedControls(), in, out, "asetnsamples=n=" + std::to_string(run) + ":p=0");
+    ASSERT_EQ(ran.exit_code, 0) << ran.err;
+    const render_test::Wav bridged = render_test::ReadWav(out);
+    ASSERT_EQ(bridged.info.frames, kLength);
+    ASSERT_EQ(bridged.info.channels, 1);
+    for (int t = 0; t < kLength; ++t)
+        ASSERT_EQ(std::memcmp(&bridged.frames[t], &hosted.frames[static_cast<size_t>(t) * 2 + 1], sizeof(float)), 0)
+            << "frame " << t << ": ffmpeg " << bridged.frames[t] << ", modhost " << hosted.frames[static_cast<size_t>(t) * 2 + 1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SyncFromPulse, ::testing::Values(1024, 37));
 
 // Every bundle becomes an element: the oscillator's and the mixer's several audio inputs
 // form one group, and their output with its spares another, so GStreamer sees one input

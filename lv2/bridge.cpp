@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace modhost::lv2 {
 
@@ -172,10 +173,11 @@ void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
     state.feed = Feed::kHeld;
 }
 
-// The control is read again only when its bits changed.
+// The control is read again only when its bits changed; one a host left unconnected reads
+// as NaN, which keeps the choice (at first the pin's default).
 void Bridge::ReadChoiceInput(PortState& state) {
     state.pending = kNoStatus;
-    const float value = *static_cast<const float*>(state.data);
+    const float value = state.data != nullptr ? *static_cast<const float*>(state.data) : std::numeric_limits<float>::quiet_NaN();
     const uint32_t bits = Bits(value);
     if (!m_fresh && bits == state.last_bits) return;
     state.last_bits = bits;

@@ -28,7 +28,8 @@ public:
     // opened one, so that every activation starts from the module's initial state. The next
     // run tells the module every input's status, as a patch does at clock 0.
     void Activate();
-    // LV2 run: every port connected. Allocates nothing and takes no lock. Each signal input
+    // LV2 run: every audio port connected; a control port a host never connected (or
+    // connected to null) gives the pin's default. Allocates nothing and takes no lock. Each signal input
     // reaches the module as its control (volts) added to its signal port. While the signal
     // port has carried nothing but +0 since activation, the input is the control alone, a
     // value a patch sets: a change of it between runs reaches the module at the run's first

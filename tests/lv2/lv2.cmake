@@ -46,6 +46,9 @@ target_compile_definitions(lv2_signal_feeds_test PRIVATE LV2_BRIDGE_FILE="${LV2_
 lv2_add_test(lv2_host_fp_state_test tests/lv2/host_fp_state.cpp)
 target_compile_definitions(lv2_host_fp_state_test PRIVATE LV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}" LV2_MODULE_FILE="${LV2_MODULE_FILE}")
 
+lv2_add_test(lv2_lifecycle_test tests/lv2/lifecycle.cpp)
+target_compile_definitions(lv2_lifecycle_test PRIVATE LV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}" LV2_MODULE_FILE="${LV2_MODULE_FILE}")
+
 # lilv's tools (Debian lilv-utils, lv2-dev, sordi). Missing tools skip these tests.
 find_program(LV2_VALIDATE lv2_validate)
 find_program(SORD_VALIDATE sord_validate)

@@ -2,6 +2,7 @@
 #include "lv2/bridge.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -144,7 +145,12 @@ void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
     const float* signal = static_cast<const float*>(state.data);
     // A host that leaves the control unconnected gets its default.
     const auto* control = static_cast<const float*>(m_states[state.partner].data);
-    state.control = SampleOfVolts(control != nullptr ? *control : state.default_volts);
+    const uint32_t volts_bits = Bits(control != nullptr ? *control : state.default_volts);
+    // Turned into a sample again only when it moved (a division, the dearest step of a run).
+    if (m_fresh || volts_bits != state.volts_bits) {
+        state.volts_bits = volts_bits;
+        state.control = SampleOfVolts(std::bit_cast<float>(volts_bits));
+    }
     const uint32_t bits = Bits(state.control);
     if (!state.wired && !Silent(signal, sample_count)) {
         state.wired = true;

@@ -56,6 +56,7 @@ private:
         uint32_t last_bits = 0;      // kAudioIn, not wired: the last run's control value;
                                      // kChoiceIn: the last run's control
         Feed feed = Feed::kPassed;   // kAudioIn: this run's
+        uint32_t volts_bits = 0;     // kAudioIn: the control in volts that `control` was made of
         float control = 0.0f;        // kAudioIn: this run's control as a sample
         uint32_t filled_bits = 0;    // kAudioIn: the value its buffer holds, in its first
         uint32_t filled = 0;         // `filled` samples (0: none, the buffer was summed into)

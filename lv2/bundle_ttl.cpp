@@ -33,15 +33,6 @@ constexpr const char* kProjectUri = "urn:modsynth-modules:project";
 // A control's range when its pin declares none: the signal range of a sample of +/-1.0.
 constexpr double kControlLimitVolts = 10.0;
 
-// A Turtle decimal or double: "5.0", "-0.25", "1e+30".
-std::string Number(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    std::string number = text;
-    if (number.find_first_of(".e") == std::string::npos) number += ".0";
-    return number;
-}
-
 void WritePortHead(std::ostream& out, const Port& port, const char* direction, const char* type) {
     out << "        a lv2:" << direction << " , lv2:" << type << " ;\n";
     out << "        lv2:index " << port.index << " ;\n";
@@ -67,9 +58,9 @@ void WriteValuePort(std::ostream& out, const Port& port, const std::vector<Port>
     double high = facts.range ? facts.range->high : kControlLimitVolts;
     low = std::min(low, fallback);
     high = std::max(high, fallback);
-    out << "        lv2:default " << Number(fallback) << " ;\n";
-    out << "        lv2:minimum " << Number(low) << " ;\n";
-    out << "        lv2:maximum " << Number(high) << " ;\n";
+    out << "        lv2:default " << TurtleNumber(fallback) << " ;\n";
+    out << "        lv2:minimum " << TurtleNumber(low) << " ;\n";
+    out << "        lv2:maximum " << TurtleNumber(high) << " ;\n";
     out << "        units:unit <" << kVoltUnit << "> ;\n";
     const std::string comment = "Volts, added to the signal port " + ports[port.partner].symbol +
                                 " (a sample of 1.0 is 10 V); the pin's default is " +

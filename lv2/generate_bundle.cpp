@@ -8,10 +8,15 @@
 #include "host/instance.h"
 #include "host/library.h"
 #include "lv2/bundle_ttl.h"
+#include "lv2/factory_presets.h"
 #include "lv2/plugin_uri.h"
 #include "lv2/port_layout.h"
+#include "lv2/presets_ttl.h"
 
 namespace {
+
+// Every bundle's presets file, empty of presets where the module has none.
+constexpr const char* kPresetsFile = "presets.ttl";
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -25,7 +30,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     if (argc != 5) {
         std::cerr << "usage: lv2_bundle MODULE_LIBRARY BUNDLE_FOLDER BRIDGE_FILE PLUGIN_TTL\n"
-                     "  writes BUNDLE_FOLDER/manifest.ttl and BUNDLE_FOLDER/PLUGIN_TTL\n";
+                     "  writes BUNDLE_FOLDER/manifest.ttl, BUNDLE_FOLDER/PLUGIN_TTL and BUNDLE_FOLDER/presets.ttl\n";
         return 2;
     }
     const std::string library_path = argv[1], folder = argv[2], bridge_file = argv[3], plugin_file = argv[4];
@@ -34,7 +39,10 @@ int main(int argc, char** argv) {
         modhost::Instance instance(library);
         const auto ports = modhost::lv2::PortLayout(instance.AudioPins());
         const std::string uri = modhost::lv2::PluginUri(library->Description().unique_id);
-        WriteFile(folder + "/manifest.ttl", modhost::lv2::ManifestTtl(uri, library->Description(), bridge_file, plugin_file));
+        const auto& presets = modhost::lv2::FactoryPresets(library->Description().unique_id);
+        WriteFile(folder + "/manifest.ttl", modhost::lv2::ManifestTtl(uri, library->Description(), bridge_file, plugin_file) +
+                                                modhost::lv2::PresetManifestEntries(uri, presets, kPresetsFile));
+        WriteFile(folder + "/" + kPresetsFile, modhost::lv2::PresetsTtl(uri, ports, presets));
         const modhost::lv2::PluginVersion version{MODHOST_VERSION_MINOR, MODHOST_VERSION_PATCH};
         WriteFile(folder + "/" + plugin_file, modhost::lv2::PluginTtl(uri, library->Description(), ports, version));
     } catch (const std::exception& error) {

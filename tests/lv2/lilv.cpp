@@ -20,6 +20,7 @@
 #include "host/library.h"
 #include "host/render/render.h"
 #include "lv2/block_size.h"
+#include "lv2/factory_presets.h"
 #include "lv2/plugin_uri.h"
 #include "lv2/port_layout.h"
 #include "tests/lv2/connected_render.h"
@@ -218,6 +219,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Time", "OSC_PITCH", "Pitch_Mode", "Time_Mode", "Time_V"}},
         InfoCase{"unit_delay", "Unit Delay", "Delay Plugin", {"Signal_In", "Out", "Active", "Signal_In_V"}}),
     [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.module); });
+
+TEST(Lv2Lilv, Lv2infoListsEveryPluginsFactoryPresets) {
+    for (const char* name : {"mod_osc", "x_mix", "time_to_osc_pitch", "unit_delay"}) {
+        SCOPED_TRACE(name);
+        const Module module = Load(name);
+        TempDir dir;
+        const RunResult info = RunLilv(dir, {LV2INFO, module.uri});
+        ASSERT_EQ(info.exit_code, 0) << info.err;
+        const auto& presets = modhost::lv2::FactoryPresets(module.library->Description().unique_id);
+        ASSERT_FALSE(presets.empty());
+        const size_t listed = info.out.find("Presets:");
+        ASSERT_NE(listed, std::string::npos) << info.out;
+        for (const auto& preset : presets) EXPECT_NE(info.out.find(preset.label, listed), std::string::npos) << preset.label;
+    }
+}
 
 // --- lv2apply against modhost render -----------------------------------------------------
 

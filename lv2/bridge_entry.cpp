@@ -116,8 +116,8 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double sample_rate, const char*, c
 }  // namespace
 
 // The bundle's one plug-in for index 0, null for every other index or when the module
-// library beside the bridge cannot be loaded.
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+// library beside the bridge cannot be loaded. (LV2_SYMBOL_EXPORT gives it C linkage.)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     const BundleModule* module = LoadBundleModule();
     return index == 0 && module != nullptr ? &module->descriptor : nullptr;
 }

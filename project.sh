@@ -13,9 +13,9 @@ PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev n
 PACKAGES+=(sox flac lintian bash-completion)
 # LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the
 # hosts the tests run the bundles in: lilv's tools, FFmpeg's lv2 filter, GStreamer's lv2 element,
-# jalv on a JACK server of the dummy driver.
+# jalv on a JACK server of the dummy driver, Ardour's Lua interpreter and export.
 PACKAGES+=(lv2-dev lilv-utils sordi ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-           gstreamer1.0-plugins-bad jalv jackd2)
+           gstreamer1.0-plugins-bad jalv jackd2 ardour)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Installs those of the named packages that are missing.

@@ -142,6 +142,19 @@ else()
   message(STATUS "jalv or jackd not found, a 32-bit build or the sanitizer build: the preset test is skipped")
 endif()
 
+# Ardour's Lua interpreter and its export (Debian ardour) automate a plug-in; 64-bit programs,
+# and not in the sanitizer build.
+find_program(ARDOUR_LUA ardour7-lua)
+find_program(ARDOUR_EXPORT ardour7-export)
+if(ARDOUR_LUA AND ARDOUR_EXPORT AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT MODHOST_SANITIZE)
+  lv2_add_test(lv2_ardour_test tests/lv2/ardour.cpp)
+  add_dependencies(lv2_ardour_test modhost)
+  target_compile_definitions(lv2_ardour_test PRIVATE ARDOUR_LUA="${ARDOUR_LUA}" ARDOUR_EXPORT="${ARDOUR_EXPORT}"
+    MODHOST_BINARY="$<TARGET_FILE:modhost>")
+else()
+  message(STATUS "ardour7-lua or ardour7-export not found, a 32-bit build or the sanitizer build: the Ardour test is skipped")
+endif()
+
 find_program(FFMPEG ffmpeg)
 find_program(GST_LAUNCH gst-launch-1.0)
 find_program(GST_INSPECT gst-inspect-1.0)

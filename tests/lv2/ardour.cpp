@@ -1,0 +1,107 @@
+// Ardour (its Lua interpreter on the dummy backend, then its command-line export) runs the
+// mixer with a control automated from one value to another: the step lands on the sample of
+// the automation point, as a timed change in a patch does there.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/render_command.h"
+#include "tests/support/wav_file.h"
+
+namespace {
+
+using render_test::RunCommand;
+using render_test::RunResult;
+using render_test::TempDir;
+
+constexpr int kRate = 48000;
+constexpr int kLength = 9600;
+constexpr int kStepAt = 4800;
+// Ardour's time unit: 282,240,000 a second.
+constexpr long long kSuperclocksPerSample = 282240000LL / kRate;
+
+// A mono track with the mixer, Signal_A at 3 V and Signal_B at -2 V, its Mix (port 8)
+// automated from -2.5 V to +2.5 V at kStepAt; the session saved.
+std::string SessionScript(const std::string& folder) {
+    return "AudioEngine:set_backend(\"None (Dummy)\", \"\", \"\")\n"
+           "AudioEngine:start(false)\n"
+           "create_session(\"" + folder + "\", \"automated\", " + std::to_string(kRate) + ")\n"
+           "local track = Session:new_audio_track(1, 1, nil, 1, \"mix\", ARDOUR.PresentationInfo.max_order,\n"
+           "    ARDOUR.TrackMode.Normal, true):front()\n"
+           "track:input():disconnect_all(nil)\n"
+           // Ardour connects a new track to the master bus in the background, which a loaded
+           // machine may leave undone when the session is saved: connected here instead.
+           "track:output():audio(0):connect(Session:master_out():input():audio(0):name())\n"
+           "local mixer = ARDOUR.LuaAPI.new_plugin(Session, \"urn:modsynth-modules:lv2:X_Mix_ZR2004\", ARDOUR.PluginType.LV2, \"\")\n"
+           "track:add_processor_by_index(mixer, 0, nil, true)\n"
+           // Controls are numbered among the control inputs: Signal_A_V is the third, Signal_B_V the fourth.
+           "ARDOUR.LuaAPI.set_processor_param(mixer, 2, 3)\n"
+           "ARDOUR.LuaAPI.set_processor_param(mixer, 3, -2)\n"
+           "local mix = mixer:to_insert():to_automatable():automation_control(\n"
+           "    Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, 8), false)\n"
+           "mix:alist():add(Temporal.timepos_t(0), -2.5, false, true)\n"
+           "mix:alist():add(Temporal.timepos_t(" + std::to_string(kStepAt) + "), 2.5, false, true)\n"
+           "mix:set_automation_state(ARDOUR.AutoState.Play)\n"
+           "Session:save_state(\"\", false, false, false, false, false)\n"
+           "close_session()\n";
+}
+
+// What the Lua bindings leave out, written into the saved session: the session range the
+// export renders, and a step (discrete) line between the two points instead of a ramp.
+bool CompleteSession(const TempDir& dir, const std::string& name) {
+    std::string text = render_test::ReadText(dir.Path() / name);
+    const std::string range = "<Locations>\n    <Location id=\"1000000\" name=\"session\" start=\"a0\" end=\"a" +
+                              std::to_string(kLength * kSuperclocksPerSample) +
+                              "\" flags=\"IsSessionRange\" locked=\"0\" timestamp=\"0\" cue=\"0\"/>\n  </Locations>";
+    const size_t locations = text.find("<Locations/>");
+    if (locations == std::string::npos) return false;
+    text.replace(locations, std::strlen("<Locations/>"), range);
+    const std::regex line("(automation-id=\"parameter-8\" id=\"[0-9]+\" interpolation-style=\")Linear\"");
+    if (!std::regex_search(text, line)) return false;
+    text = std::regex_replace(text, line, "$1Discrete\"");
+    dir.Write(name, text);
+    return true;
+}
+
+TEST(Lv2Ardour, AnAutomatedStepLandsOnItsSampleAsATimedChange) {
+    TempDir dir;
+    const std::string folder = (dir.Path() / "session").string();
+    const std::string env = "LV2_PATH=" + render_test::ShellWord(LV2_BUNDLE_DIR) +
+                            " XDG_CONFIG_HOME=" + render_test::ShellWord((dir.Path() / "config").string());
+    const std::string script = dir.Write("session.lua", SessionScript(folder)).string();
+    const RunResult made = RunCommand(dir, {ARDOUR_LUA, script}, env);
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+    ASSERT_TRUE(CompleteSession(dir, "session/automated.ardour")) << made.out << made.err;
+    const std::string exported = (dir.Path() / "ardour.wav").string();
+    const RunResult run = RunCommand(dir, {ARDOUR_EXPORT, "-b", "float", "-o", exported, folder, "automated"}, env);
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+
+    const nlohmann::json patch = {
+        {"sample_rate", kRate},
+        {"duration", kLength},
+        {"modules", {{{"name", "m"}, {"module", "x_mix"}, {"values", {{"Signal_A", "3V"}, {"Signal_B", "-2V"}, {"Mix +/-5", "-2.5V"}}}}}},
+        {"automation", {{{"pin", "m.Mix +/-5"}, {"at", kStepAt}, {"value", "2.5V"}}}},
+        {"record", {"m.Out"}}};
+    const std::string rendered_path = (dir.Path() / "modhost.wav").string();
+    const RunResult rendered =
+        RunCommand(dir, {MODHOST_BINARY, "render", dir.Write("patch.json", patch.dump()).string(), "-o", rendered_path});
+    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+
+    // The track's one output feeds the master bus's first channel, without a panner.
+    const render_test::Wav ardour = render_test::ReadWav(exported), hosted = render_test::ReadWav(rendered_path);
+
+    ASSERT_EQ(ardour.info.frames, kLength);
+    ASSERT_EQ(hosted.info.frames, kLength);
+    ASSERT_NE(hosted.frames[kStepAt - 1], hosted.frames[kStepAt]);
+    for (int t = 0; t < kLength; ++t) {
+        const float got = ardour.frames[static_cast<size_t>(t) * ardour.info.channels];
+        ASSERT_EQ(std::memcmp(&got, &hosted.frames[t], sizeof got), 0) << "frame " << t << ": Ardour " << got << ", modhost " << hosted.frames[t];
+    }
+}
+
+}  // namespace

@@ -1,8 +1,9 @@
 // Ardour (its Lua interpreter on the dummy backend, then its command-line export) runs the
-// mixer with a control automated from one value to another: the step lands on the sample of
-// the automation point, as a timed change in a patch does there.
+// mixer with a control automated from one value to another: the output is a patch's timed
+// change at the sample where Ardour applies the step, the automation point's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -68,7 +69,7 @@ bool CompleteSession(const TempDir& dir, const std::string& name) {
     return true;
 }
 
-TEST(Lv2Ardour, AnAutomatedStepLandsOnItsSampleAsATimedChange) {
+TEST(Lv2Ardour, AnAutomatedStepRendersAsATimedChangeWhereArdourAppliesIt) {
     TempDir dir;
     const std::string folder = (dir.Path() / "session").string();
     const std::string env = "LV2_PATH=" + render_test::ShellWord(LV2_BUNDLE_DIR) +
@@ -81,27 +82,31 @@ TEST(Lv2Ardour, AnAutomatedStepLandsOnItsSampleAsATimedChange) {
     const RunResult run = RunCommand(dir, {ARDOUR_EXPORT, "-b", "float", "-o", exported, folder, "automated"}, env);
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
 
+    // The track's one output feeds the master bus's first channel, without a panner.
+    const render_test::Wav ardour = render_test::ReadWav(exported);
+    ASSERT_EQ(ardour.info.frames, kLength);
+    std::vector<float> out(kLength);
+    for (int t = 0; t < kLength; ++t) out[t] = ardour.frames[static_cast<size_t>(t) * ardour.info.channels];
+    // Ardour cuts its run at the point, or (seen once in sixteen exports run eight at a
+    // time) a few samples before it: the step is where Ardour applied the change.
+    const int step = static_cast<int>(std::find_if(out.begin(), out.end(), [&](float f) { return f != out[0]; }) - out.begin());
+    EXPECT_LE(step, kStepAt);
+    EXPECT_GE(step, kStepAt - 64);
+
     const nlohmann::json patch = {
         {"sample_rate", kRate},
         {"duration", kLength},
         {"modules", {{{"name", "m"}, {"module", "x_mix"}, {"values", {{"Signal_A", "3V"}, {"Signal_B", "-2V"}, {"Mix +/-5", "-2.5V"}}}}}},
-        {"automation", {{{"pin", "m.Mix +/-5"}, {"at", kStepAt}, {"value", "2.5V"}}}},
+        {"automation", {{{"pin", "m.Mix +/-5"}, {"at", std::clamp(step, 1, kLength - 1)}, {"value", "2.5V"}}}},
         {"record", {"m.Out"}}};
     const std::string rendered_path = (dir.Path() / "modhost.wav").string();
     const RunResult rendered =
         RunCommand(dir, {MODHOST_BINARY, "render", dir.Write("patch.json", patch.dump()).string(), "-o", rendered_path});
     ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
-
-    // The track's one output feeds the master bus's first channel, without a panner.
-    const render_test::Wav ardour = render_test::ReadWav(exported), hosted = render_test::ReadWav(rendered_path);
-
-    ASSERT_EQ(ardour.info.frames, kLength);
+    const render_test::Wav hosted = render_test::ReadWav(rendered_path);
     ASSERT_EQ(hosted.info.frames, kLength);
-    ASSERT_NE(hosted.frames[kStepAt - 1], hosted.frames[kStepAt]);
-    for (int t = 0; t < kLength; ++t) {
-        const float got = ardour.frames[static_cast<size_t>(t) * ardour.info.channels];
-        ASSERT_EQ(std::memcmp(&got, &hosted.frames[t], sizeof got), 0) << "frame " << t << ": Ardour " << got << ", modhost " << hosted.frames[t];
-    }
+    for (int t = 0; t < kLength; ++t)
+        ASSERT_EQ(std::memcmp(&out[t], &hosted.frames[t], sizeof(float)), 0) << "frame " << t << ": Ardour " << out[t] << ", modhost " << hosted.frames[t];
 }
 
 }  // namespace

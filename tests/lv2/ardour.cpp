@@ -6,11 +6,17 @@
 #include <algorithm>
 #include <cstring>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "host/instance.h"
+#include "host/library.h"
+#include "lv2/factory_presets.h"
+#include "lv2/plugin_uri.h"
+#include "lv2/port_layout.h"
 #include "tests/support/render_command.h"
 #include "tests/support/wav_file.h"
 
@@ -107,6 +113,62 @@ TEST(Lv2Ardour, AnAutomatedStepRendersAsATimedChangeWhereArdourAppliesIt) {
     ASSERT_EQ(hosted.info.frames, kLength);
     for (int t = 0; t < kLength; ++t)
         ASSERT_EQ(std::memcmp(&out[t], &hosted.frames[t], sizeof(float)), 0) << "frame " << t << ": Ardour " << out[t] << ", modhost " << hosted.frames[t];
+}
+
+// Ardour lists each plug-in's presets, and loading one sets every control input to the
+// preset's value.
+TEST(Lv2Ardour, LoadsEveryFactoryPreset) {
+    struct Expected {
+        std::string uri, label;
+        std::vector<double> values;  // by control input, in port order
+    };
+    std::vector<Expected> expected;
+    for (const char* module : {"mod_osc", "x_mix", "time_to_osc_pitch", "unit_delay"}) {
+        const auto library = modhost::ModuleLibrary::Load(std::string(LV2_BUNDLE_DIR) + "/" + module + ".lv2/" LV2_MODULE_FILE);
+        modhost::Instance pins(library);
+        const auto ports = modhost::lv2::PortLayout(pins.AudioPins());
+        const std::string uri = modhost::lv2::PluginUri(library->Description().unique_id);
+        for (const auto& preset : modhost::lv2::FactoryPresets(library->Description().unique_id)) {
+            Expected entry{uri, preset.label, {}};
+            for (const auto& [port, value] : modhost::lv2::PresetPortValues(ports, preset)) entry.values.push_back(value);
+            expected.push_back(entry);
+        }
+    }
+    TempDir dir;
+    std::ostringstream script;
+    script << "AudioEngine:set_backend(\"None (Dummy)\", \"\", \"\")\nAudioEngine:start(false)\n"
+           << "create_session(\"" << (dir.Path() / "session").string() << "\", \"presets\", " << kRate << ")\n"
+           << "local track = Session:new_audio_track(1, 1, nil, 1, \"t\", ARDOUR.PresentationInfo.max_order,\n"
+           << "    ARDOUR.TrackMode.Normal, true):front()\n";
+    for (const Expected& entry : expected) {
+        script << "do\n  local p = ARDOUR.LuaAPI.new_plugin(Session, \"" << entry.uri << "\", ARDOUR.PluginType.LV2, \"\")\n"
+               << "  track:add_processor_by_index(p, 0, nil, true)\n"
+               << "  local plugin = p:to_insert():plugin(0)\n"
+               << "  local preset = plugin:preset_by_label(\"" << entry.label << "\")\n"
+               << "  if preset and plugin:load_preset(preset) then\n"
+               << "    local line = \"PRESET\"\n"
+               << "    for j = 0, " << entry.values.size() - 1 << " do line = line .. \" \" .. ARDOUR.LuaAPI.get_processor_param(p, j, true) end\n"
+               << "    print(line)\n  else print(\"PRESET missing\") end\n"
+               << "  track:remove_processor(p, nil, true)\nend\n";
+    }
+    script << "close_session()\n";
+    const std::string env = "LV2_PATH=" + render_test::ShellWord(LV2_BUNDLE_DIR) +
+                            " XDG_CONFIG_HOME=" + render_test::ShellWord((dir.Path() / "config").string());
+    const RunResult run = RunCommand(dir, {ARDOUR_LUA, dir.Write("presets.lua", script.str()).string()}, env);
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    std::istringstream lines(run.out);
+    size_t next = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("PRESET", 0) != 0) continue;
+        ASSERT_LT(next, expected.size()) << run.out;
+        const Expected& entry = expected[next++];
+        SCOPED_TRACE(entry.label);
+        std::istringstream words(line.substr(6));
+        std::vector<double> shown;
+        for (double value; words >> value;) shown.push_back(value);
+        EXPECT_EQ(shown, entry.values) << line;
+    }
+    EXPECT_EQ(next, expected.size()) << run.out;
 }
 
 }  // namespace

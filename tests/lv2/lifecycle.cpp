@@ -84,8 +84,14 @@ TEST(Lv2Lifecycle, FiftyInstancesMadeAndFreedLeaveNoDescriptorCopyOrMemoryBehind
         }
         EXPECT_EQ(OpenDescriptors(), descriptors);
         EXPECT_EQ(MappedCopies(), copies);
-        // A copy of a module library left loaded would hold well over 50 KB each.
+        // A copy of a module library left loaded would hold well over 50 KB each. Under
+        // AddressSanitizer each copy leaves its shadow memory and its freed blocks resident
+        // by design; there the descriptors and mappings above tell.
+#if !defined(__SANITIZE_ADDRESS__)
         EXPECT_LT(ResidentKilobytes(), resident + 1024);
+#else
+        static_cast<void>(resident);
+#endif
     }
 }
 

@@ -53,10 +53,10 @@ int16_t ChoiceFromControl(float value, int16_t last_choice, int16_t current) {
 
 }  // namespace
 
-Bridge::Bridge(const std::string& library_path, float sample_rate, int32_t block_size)
+Bridge::Bridge(const std::string& library_path, float sample_rate, int32_t block_size, PluginForm form)
     : m_library(library_path), m_sample_rate(sample_rate), m_block_size(block_size) {
     m_instance = OpenInstance();
-    m_ports = PortLayout(m_instance->AudioPins());
+    m_ports = PortLayout(m_instance->AudioPins(), form);
     m_states.resize(m_ports.size());
     m_inputs.resize(m_ports.size());
     for (const Port& port : m_ports) {

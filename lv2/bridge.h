@@ -16,8 +16,9 @@ namespace modhost::lv2 {
 class Bridge {
 public:
     // Loads a copy of the module library of its own, creates the module object, sets rate
-    // and block size, reads its pins and opens it. Throws when that fails.
-    Bridge(const std::string& library_path, float sample_rate, int32_t block_size);
+    // and block size, reads its pins and opens it; its ports are those of the plug-in's
+    // `form`. Throws when that fails.
+    Bridge(const std::string& library_path, float sample_rate, int32_t block_size, PluginForm form);
 
     const std::vector<Port>& Ports() const { return m_ports; }
     int32_t BlockSize() const { return m_block_size; }

@@ -109,14 +109,17 @@ std::string ManifestTtl(const std::string& uri, const ModuleDescription& module,
 }
 
 std::string PluginTtl(const std::string& uri, const ModuleDescription& module, const std::vector<Port>& ports,
-                      PluginVersion version) {
-    const PluginMeta meta = MetaFor(module);
+                      PluginVersion version, PluginForm form) {
+    PluginMeta meta = MetaFor(module);
+    if (form == PluginForm::kChannelForChannel) meta.name += ", channel for channel";
     // The audio inputs form one group, and so do the outputs where there are several or
     // spares beside them: hosts that give each group one multichannel connection then see
     // one input and one output.
     const std::string inputs = uri + "#signal_inputs", outputs = uri + "#signal_outputs";
-    const bool group_inputs = CountOf(ports, PortKind::kAudioIn) > 0;
-    const bool group_outputs = CountOf(ports, PortKind::kAudioOut) > 1 || CountOf(ports, PortKind::kSpareOut) > 0;
+    const bool other_form_grouped = form == PluginForm::kPlain && HasChannelForChannelForm(ports);
+    const bool group_inputs = CountOf(ports, PortKind::kAudioIn) > 0 && !other_form_grouped;
+    const bool group_outputs =
+        !other_form_grouped && (CountOf(ports, PortKind::kAudioOut) > 1 || CountOf(ports, PortKind::kSpareOut) > 0);
 
     std::ostringstream out;
     out << kPrefixes;

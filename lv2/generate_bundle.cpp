@@ -37,14 +37,26 @@ int main(int argc, char** argv) {
     try {
         const auto library = modhost::ModuleLibrary::Load(library_path);
         modhost::Instance instance(library);
+        using modhost::lv2::PluginForm;
+        const auto& module = library->Description();
         const auto ports = modhost::lv2::PortLayout(instance.AudioPins());
-        const std::string uri = modhost::lv2::PluginUri(library->Description().unique_id);
-        const auto& presets = modhost::lv2::FactoryPresets(library->Description().unique_id);
-        WriteFile(folder + "/manifest.ttl", modhost::lv2::ManifestTtl(uri, library->Description(), bridge_file, plugin_file) +
-                                                modhost::lv2::PresetManifestEntries(uri, presets, kPresetsFile));
-        WriteFile(folder + "/" + kPresetsFile, modhost::lv2::PresetsTtl(uri, ports, presets));
+        const std::string uri = modhost::lv2::PluginUri(module.unique_id);
+        const auto& presets = modhost::lv2::FactoryPresets(module.unique_id);
         const modhost::lv2::PluginVersion version{MODHOST_VERSION_MINOR, MODHOST_VERSION_PATCH};
-        WriteFile(folder + "/" + plugin_file, modhost::lv2::PluginTtl(uri, library->Description(), ports, version));
+        std::string manifest = modhost::lv2::ManifestTtl(uri, module, bridge_file, plugin_file) +
+                               modhost::lv2::PresetManifestEntries(uri, presets, kPresetsFile);
+        std::string plugins = modhost::lv2::PluginTtl(uri, module, ports, version);
+        // The second form in the same binary and file, as the bridge's second descriptor.
+        if (modhost::lv2::HasChannelForChannelForm(ports)) {
+            const std::string channel_uri = modhost::lv2::ChannelForChannelUri(uri);
+            manifest += "\n" + modhost::lv2::ManifestTtl(channel_uri, module, bridge_file, plugin_file);
+            plugins += "\n" + modhost::lv2::PluginTtl(channel_uri, module,
+                                                      modhost::lv2::PortLayout(instance.AudioPins(), PluginForm::kChannelForChannel),
+                                                      version, PluginForm::kChannelForChannel);
+        }
+        WriteFile(folder + "/manifest.ttl", manifest);
+        WriteFile(folder + "/" + kPresetsFile, modhost::lv2::PresetsTtl(uri, ports, presets));
+        WriteFile(folder + "/" + plugin_file, plugins);
     } catch (const std::exception& error) {
         std::cerr << "lv2_bundle: " << error.what() << "\n";
         return 1;

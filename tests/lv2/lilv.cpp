@@ -63,14 +63,18 @@ std::set<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The four plug-ins, and the channel-for-channel forms of the two with more signal inputs
+// than outputs.
 const std::set<std::string> kPluginUris = {
     "urn:modsynth-modules:lv2:Mod_Osc_ZR2003a",
+    "urn:modsynth-modules:lv2:Mod_Osc_ZR2003a:channel-for-channel",
     "urn:modsynth-modules:lv2:Time_OscPitch_MATH_ZR2003",
     "urn:modsynth-modules:lv2:Unit_Delay_Z-1_ZR2003",
     "urn:modsynth-modules:lv2:X_Mix_ZR2004",
+    "urn:modsynth-modules:lv2:X_Mix_ZR2004:channel-for-channel",
 };
 
-TEST(Lv2Lilv, Lv2lsListsTheFourPlugins) {
+TEST(Lv2Lilv, Lv2lsListsTheFourPluginsAndTwoChannelForChannelForms) {
     TempDir dir;
     const RunResult result = RunLilv(dir, {LV2LS});
     ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -150,6 +154,7 @@ struct InfoCase {
     const char* name;          // the readable name before the module's own
     const char* plugin_class;  // as lv2info labels it
     std::vector<std::string> symbols;  // in port order: symbols stay as they were
+    bool channel_form = false;         // the channel-for-channel form
 };
 
 void PrintTo(const InfoCase& param, std::ostream* out) { *out << param.module; }
@@ -160,12 +165,18 @@ class Lv2Info : public ::testing::TestWithParam<InfoCase> {};
 // system's LV2 folder holds the core vocabulary, which names the plug-in classes.
 TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
     const InfoCase& param = GetParam();
-    const Module module = Load(param.module);
+    Module module = Load(param.module);
+    if (param.channel_form) {
+        modhost::Instance pins(module.library);
+        module.ports = modhost::lv2::PortLayout(pins.AudioPins(), modhost::lv2::PluginForm::kChannelForChannel);
+        module.uri = modhost::lv2::ChannelForChannelUri(module.uri);
+    }
     TempDir dir;
     const RunResult result = RunCommand(
         dir, {LV2INFO, module.uri}, "LV2_PATH=" + render_test::ShellWord(std::string(LV2_BUNDLE_DIR) + ":/usr/lib/lv2") + " " + LILV_ENV);
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_NE(result.out.find("Name:              " + std::string(param.name) + " (" + module.library->Description().name + ")"),
+    EXPECT_NE(result.out.find("Name:              " + std::string(param.name) + " (" + module.library->Description().name + ")" +
+                              (param.channel_form ? ", channel for channel" : "")),
               std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Class:             " + std::string(param.plugin_class)), std::string::npos);
     EXPECT_NE(result.out.find("Author:            The modsynth-modules developers"), std::string::npos);
@@ -212,13 +223,24 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"mod_osc", "Modulation Oscillator", "Oscillator Plugin",
                  {"Pitch", "Phase_10", "Sync", "Waveform", "Mod_Out", "PitchMod_Accuracy", "Sync_Accuracy", "Active",
                   "Pitch_Volt_Mode", "Pulse2_Slew_Rounding", "HOLD_On_Off", "Pitch_V", "Phase_10_V", "Sync_V",
-                  "Pulse2_Slew_Rounding_V", "Unused_channel_2", "Unused_channel_3", "Unused_channel_4"}},
-        InfoCase{"x_mix", "Cross Mixer", "Mixer Plugin", {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active", "Signal_A_V",
-                                                 "Signal_B_V", "Mix_5_V", "Unused_channel_2", "Unused_channel_3"}},
+                  "Pulse2_Slew_Rounding_V"}},
+        InfoCase{"mod_osc", "Modulation Oscillator", "Oscillator Plugin",
+                 {"Pitch", "Phase_10", "Sync", "Waveform", "Mod_Out", "PitchMod_Accuracy", "Sync_Accuracy", "Active",
+                  "Pitch_Volt_Mode", "Pulse2_Slew_Rounding", "HOLD_On_Off", "Pitch_V", "Phase_10_V", "Sync_V",
+                  "Pulse2_Slew_Rounding_V", "Unused_channel_2", "Unused_channel_3", "Unused_channel_4"},
+                 true},
+        InfoCase{"x_mix", "Cross Mixer", "Mixer Plugin",
+                 {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active", "Signal_A_V", "Signal_B_V", "Mix_5_V"}},
+        InfoCase{"x_mix", "Cross Mixer", "Mixer Plugin",
+                 {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active", "Signal_A_V", "Signal_B_V", "Mix_5_V",
+                  "Unused_channel_2", "Unused_channel_3"},
+                 true},
         InfoCase{"time_to_osc_pitch", "Time to Oscillator Pitch", "Converter Plugin",
                  {"Time", "OSC_PITCH", "Pitch_Mode", "Time_Mode", "Time_V"}},
         InfoCase{"unit_delay", "Unit Delay", "Delay Plugin", {"Signal_In", "Out", "Active", "Signal_In_V"}}),
-    [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.module); });
+    [](const ::testing::TestParamInfo<InfoCase>& info) {
+        return std::string(info.param.module) + (info.param.channel_form ? "_channel_for_channel" : "");
+    });
 
 TEST(Lv2Lilv, Lv2infoListsEveryPluginsFactoryPresets) {
     for (const char* name : {"mod_osc", "x_mix", "time_to_osc_pitch", "unit_delay"}) {

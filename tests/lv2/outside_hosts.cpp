@@ -30,15 +30,23 @@ using render_test::TempDir;
 constexpr int kRate = 8000;
 constexpr int kLength = 3000;
 
+// A plug-in's plain form, and the form GStreamer runs: the channel-for-channel one where the
+// module has it (GStreamer lists no other), else the plain one.
 struct Module {
     std::string uri;
     std::vector<Port> ports;
+    std::string stream_uri;
+    std::vector<Port> stream_ports;
 };
 
 Module Load(const std::string& name) {
     const auto library = modhost::ModuleLibrary::Load(std::string(MODHOST_MODULE_DIR) + "/" + name + ".so");
     modhost::Instance pins(library);
-    return {modhost::lv2::PluginUri(library->Description().unique_id), modhost::lv2::PortLayout(pins.AudioPins())};
+    Module module{modhost::lv2::PluginUri(library->Description().unique_id), modhost::lv2::PortLayout(pins.AudioPins()), "", {}};
+    const bool channel_form = modhost::lv2::HasChannelForChannelForm(module.ports);
+    module.stream_uri = channel_form ? modhost::lv2::ChannelForChannelUri(module.uri) : module.uri;
+    module.stream_ports = modhost::lv2::PortLayout(pins.AudioPins(), modhost::lv2::PluginForm::kChannelForChannel);
+    return module;
 }
 
 struct Ramp {
@@ -162,7 +170,7 @@ RunResult RunGstreamer(const TempDir& dir, const HostCase& param, const Module& 
     // elements refuse more than two channels without them: the channels are marked as
     // having none.
     std::vector<std::string> words{GST_LAUNCH, "-q", "filesrc", "location=" + in, "!", "wavparse", "!", "capssetter",
-                                   "caps=audio/x-raw,channel-mask=(bitmask)0x0", "!", GstName(module.uri)};
+                                   "caps=audio/x-raw,channel-mask=(bitmask)0x0", "!", GstName(module.stream_uri)};
     for (const auto& [symbol, value] : Controls(param, module)) words.push_back(GstName(symbol) + "=" + value);
     // GStreamer gives a toggled port false whatever its default: Active is set as the
     // bundle's default, ON, unless the case sets it.
@@ -207,7 +215,7 @@ TEST_P(OutsideHosts, RenderBitForBitWhatModhostRenders) {
 
     // FFmpeg gives each audio output a channel; GStreamer each port of the output group,
     // where the spare outputs beside the audio output are silent channels.
-    const size_t spares = modhost::lv2::CountOf(module.ports, PortKind::kSpareOut);
+    const size_t spares = modhost::lv2::CountOf(module.stream_ports, PortKind::kSpareOut);
     for (const char* host : {"ffmpeg", "gstreamer"}) {
         SCOPED_TRACE(host);
         const bool gstreamer = std::string(host) == "gstreamer";
@@ -280,16 +288,21 @@ TEST_P(SyncFromPulse, FfmpegRendersAsTheWiredPatch) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, SyncFromPulse, ::testing::Values(1024, 37));
 
-// Every bundle becomes an element: the oscillator's and the mixer's several audio inputs
-// form one group, and their output with its spares another, so GStreamer sees one input
-// pad and one output pad of as many channels.
+// Every bundle becomes an element: the oscillator's and the mixer's channel-for-channel forms
+// group their several audio inputs and their output with its spares, so GStreamer sees one
+// input pad and one output pad of as many channels; their plain forms, ungrouped, it leaves.
 TEST(OutsideHosts, GstreamerListsAllFourPlugins) {
     TempDir dir;
     const RunResult listed = RunCommand(dir, {GST_INSPECT, "lv2"},
                                         LilvPath() + " GST_REGISTRY=" + render_test::ShellWord((dir.Path() / "registry.bin").string()));
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
-    for (const char* module : {"mod_osc", "x_mix", "time_to_osc_pitch", "unit_delay"})
-        EXPECT_NE(listed.out.find(GstName(Load(module).uri) + ": "), std::string::npos) << module << "\n" << listed.out;
+    for (const char* name : {"mod_osc", "x_mix", "time_to_osc_pitch", "unit_delay"}) {
+        const Module module = Load(name);
+        EXPECT_NE(listed.out.find(GstName(module.stream_uri) + ": "), std::string::npos) << name << "\n" << listed.out;
+        if (module.stream_uri != module.uri) {
+            EXPECT_EQ(listed.out.find(GstName(module.uri) + ": "), std::string::npos) << name << "\n" << listed.out;
+        }
+    }
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev n
 # framework; the CommonMark parser (and Python) the documentation's check reads the pages with.
 PACKAGES+=(sox flac lintian bash-completion cmark python3)
 # LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the
-# hosts the tests run the bundles in: lilv's tools, FFmpeg's lv2 filter, GStreamer's lv2 element.
+# hosts the tests run the bundles in: lilv's tools, FFmpeg's lv2 filter, GStreamer's lv2 element,
+# jalv on a JACK server of the dummy driver, Ardour's Lua interpreter and export.
 PACKAGES+=(lv2-dev lilv-utils sordi ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-           gstreamer1.0-plugins-bad)
+           gstreamer1.0-plugins-bad jalv jackd2 ardour)
 # Pd externals: Pd's headers, and Pd itself, which runs them in the tests and the peer benchmark.
 PACKAGES+=(puredata-dev puredata-core)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}

@@ -4,8 +4,10 @@
 #include "host/control_sum.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace modhost::lv2 {
 
@@ -13,13 +15,16 @@ namespace {
 
 constexpr int32_t kNoStatus = -1;
 
-// The first sample whose bits differ from the first one, or `count` when all hold one
-// value: bit for bit, so that a buffer of one NaN value still counts as holding one value.
-uint32_t FirstOtherValue(const float* samples, uint32_t count) {
-    const uint32_t first = FloatBits(samples[0]);
-    for (uint32_t i = 1; i < count; ++i)
-        if (FloatBits(samples[i]) != first) return i;
-    return count;
+// True when every sample is +0, bit for bit (-0 and NaN are something): compared a stretch
+// at a time with zero bytes, which the C library does in the widest vectors it has.
+bool Silent(const float* samples, uint32_t count) {
+    static constexpr uint32_t kStretch = 256;
+    static constexpr float kZeros[kStretch] = {};
+    for (uint32_t first = 0; first < count; first += kStretch) {
+        const uint32_t n = std::min(kStretch, count - first);
+        if (std::memcmp(samples + first, kZeros, n * sizeof(float)) != 0) return false;
+    }
+    return true;
 }
 
 // A control in volts as the sample a patch holds for that many volts.
@@ -36,14 +41,23 @@ int16_t ChoiceFromControl(float value, int16_t last_choice, int16_t current) {
 
 }  // namespace
 
-Bridge::Bridge(const std::string& library_path, float sample_rate, int32_t block_size)
+Bridge::Bridge(const std::string& library_path, float sample_rate, int32_t block_size, PluginForm form)
     : m_library(library_path), m_sample_rate(sample_rate), m_block_size(block_size) {
     m_instance = OpenInstance();
-    m_ports = PortLayout(m_instance->AudioPins());
+    m_ports = PortLayout(m_instance->AudioPins(), form);
     m_states.resize(m_ports.size());
     m_inputs.resize(m_ports.size());
-    for (const Port& port : m_ports)
-        if (port.kind == PortKind::kAudioIn) m_inputs[port.index].assign(static_cast<size_t>(m_block_size), 0.0f);
+    for (const Port& port : m_ports) {
+        if (port.kind == PortKind::kAudioIn) {
+            m_inputs[port.index].assign(static_cast<size_t>(m_block_size), 0.0f);
+            m_signal_inputs.push_back(port.index);
+        }
+        if (port.kind == PortKind::kChoiceIn) m_choice_inputs.push_back(port.index);
+        if (port.kind == PortKind::kAudioOut) m_outputs.push_back(port.index);
+        if (port.kind == PortKind::kAudioIn || port.kind == PortKind::kChoiceIn) m_inputs_in_pin_order.push_back(port.index);
+    }
+    std::sort(m_inputs_in_pin_order.begin(), m_inputs_in_pin_order.end(),
+              [&](uint32_t a, uint32_t b) { return m_ports[a].pin.pin_number < m_ports[b].pin.pin_number; });
     ResetStates();
 }
 
@@ -52,7 +66,12 @@ void Bridge::ResetStates() {
     for (const Port& port : m_ports) {
         PortState& state = m_states[port.index];
         state = PortState{state.data};
+        state.pin = port.pin.pin_number;
+        state.partner = port.partner;
+        state.default_volts = m_ports[port.partner].default_volts;
+        state.last_choice = port.last_choice;
         state.choice = port.default_choice;
+        if (port.kind == PortKind::kAudioIn) state.buffer = m_inputs[port.index].data();
     }
 }
 
@@ -79,16 +98,12 @@ void Bridge::Activate() {
 void Bridge::Run(uint32_t sample_count) {
     if (sample_count > 0) ReadInputs(sample_count);
     for (uint32_t first = 0; first < sample_count;) {
-        const uint32_t end = std::min<uint32_t>(NextStep(first, sample_count), first + static_cast<uint32_t>(m_block_size));
-        const int32_t count = static_cast<int32_t>(end - first);
+        const int32_t count = static_cast<int32_t>(std::min<uint32_t>(sample_count - first, static_cast<uint32_t>(m_block_size)));
         m_instance->StartBlock();
         BindInputs(first, count);
-        // Events come before their stretch, with its buffers bound, so that a module reading
-        // an input's current sample reads the one at the event.
-        if (first == 0)
-            SendStatuses();
-        else
-            SendSteps(first);
+        // Statuses come before the first stretch, with its buffers bound, so that a module
+        // reading an input's current sample reads the run's first.
+        if (first == 0) SendStatuses();
         if (m_instance->Sleeping()) {
             m_instance->Skip(count);
             HoldOutputs(first, count);
@@ -103,117 +118,111 @@ void Bridge::Run(uint32_t sample_count) {
 
 // First every new value goes into the module, then the statuses follow in pin order, as a
 // patch writes its values before the statuses at clock 0: the pin notified first already
-// sees the other pins' values of this run. A signal input holds one value for the run when
-// its signal port does (its control is one value per run).
+// sees the other pins' values of this run.
 void Bridge::ReadInputs(uint32_t sample_count) {
-    for (const Port& port : m_ports) {
-        PortState& state = m_states[port.index];
-        state.pending = kNoStatus;
-        if (port.kind == PortKind::kAudioIn) {
-            const float* signal = static_cast<const float*>(state.data);
-            const uint32_t other = FirstOtherValue(signal, sample_count);
-            const bool one_value = other == sample_count;
-            // One step: the value before it arrives as a held value, the one after it as a
-            // change at the step.
-            const bool one_step = !one_value && FirstOtherValue(signal + other, sample_count - other) == sample_count - other;
-            state.step = one_step ? other : sample_count;
-            // A host that leaves the control unconnected gets its default.
-            const auto* control = static_cast<const float*>(m_states[port.partner].data);
-            state.control = SampleOfVolts(control != nullptr ? *control : m_ports[port.partner].default_volts);
-            const float value = SignalPlusControl(state.control, signal[0]);
-            const uint32_t bits = FloatBits(value);
-            const bool held = one_value || one_step;
-            if (held && (m_fresh || state.streaming || bits != state.last_bits))
-                state.pending = PS_CHANGED_ONCE;
-            else if (!held && (m_fresh || !state.streaming))
-                state.pending = PS_STREAMING;
-            state.streaming = !held;
-            state.last_bits = one_step ? FloatBits(SignalPlusControl(state.control, signal[other])) : bits;
-            // A control at +0 leaves the signal as it is: the host's buffer serves.
-            if (FloatBits(state.control) == 0) {
-                state.feed = Feed::kPassed;
-            } else if (one_value) {
-                // Filled again only where the value or the length is new to the buffer.
-                std::vector<float>& buffer = m_inputs[port.index];
-                const uint32_t needed = std::min<uint32_t>(static_cast<uint32_t>(buffer.size()), sample_count);
-                if (bits != state.filled_bits || needed > state.filled) {
-                    std::fill(buffer.begin(), buffer.begin() + needed, value);
-                    state.filled_bits = bits;
-                    state.filled = needed;
-                }
-                state.feed = Feed::kHeld;
-            } else {
-                state.filled = 0;
-                state.feed = Feed::kSummed;
-            }
-        } else if (port.kind == PortKind::kChoiceIn) {
-            const float value = *static_cast<const float*>(state.data);
-            const int16_t choice = ChoiceFromControl(value, port.last_choice, state.choice);
-            if (m_fresh || choice != state.choice) {
-                state.choice = choice;
-                m_instance->SetEnum(port.pin.pin_number, choice);
-                state.pending = PS_CHANGED_ONCE;
-            }
-        }
+    for (const uint32_t index : m_signal_inputs) ReadSignalInput(m_states[index], sample_count);
+    for (const uint32_t index : m_choice_inputs) ReadChoiceInput(m_states[index]);
+}
+
+// A wired input streams even where its samples hold: for the same samples a module may
+// render a held value otherwise than a stream (the oscillator restarts a static Sync that
+// steps up at phase 0, a streaming one where the line crossed zero; calls cut at a step
+// round its phase otherwise), and a patch streams every connected input.
+void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
+    state.pending = kNoStatus;
+    const float* signal = static_cast<const float*>(state.data);
+    // A host that leaves the control unconnected gets its default.
+    const auto* control = static_cast<const float*>(m_states[state.partner].data);
+    const uint32_t volts_bits = FloatBits(control != nullptr ? *control : state.default_volts);
+    // Turned into a sample again only when it moved (a division, the dearest step of a run).
+    if (m_fresh || volts_bits != state.volts_bits) {
+        state.volts_bits = volts_bits;
+        state.control = SampleOfVolts(std::bit_cast<float>(volts_bits));
+    }
+    const uint32_t bits = FloatBits(state.control);
+    if (!state.wired && !Silent(signal, sample_count)) {
+        state.wired = true;
+        state.pending = PS_STREAMING;
+        state.filled = 0;
+    }
+    if (state.wired) {
+        // A control at +0 leaves the signal as it is: the host's buffer serves.
+        state.feed = bits == 0 ? Feed::kPassed : Feed::kSummed;
+        return;
+    }
+    if (m_fresh || bits != state.last_bits) state.pending = PS_CHANGED_ONCE;
+    state.last_bits = bits;
+    if (bits == 0) {
+        // The silent signal is the control's value as it stands.
+        state.feed = Feed::kPassed;
+        return;
+    }
+    // Filled again only where the value or the length is new to the buffer.
+    const uint32_t needed = std::min<uint32_t>(static_cast<uint32_t>(m_block_size), sample_count);
+    if (bits != state.filled_bits || needed > state.filled) {
+        std::fill(state.buffer, state.buffer + needed, state.control);
+        state.filled_bits = bits;
+        state.filled = needed;
+    }
+    state.feed = Feed::kHeld;
+}
+
+// The control is read again only when its bits changed; one a host left unconnected reads
+// as NaN, which keeps the choice (at first the pin's default).
+void Bridge::ReadChoiceInput(PortState& state) {
+    state.pending = kNoStatus;
+    const float value = state.data != nullptr ? *static_cast<const float*>(state.data) : std::numeric_limits<float>::quiet_NaN();
+    const uint32_t bits = FloatBits(value);
+    if (!m_fresh && bits == state.last_bits) return;
+    state.last_bits = bits;
+    const int16_t choice = ChoiceFromControl(value, state.last_choice, state.choice);
+    if (m_fresh || choice != state.choice) {
+        state.choice = choice;
+        m_instance->SetEnum(state.pin, choice);
+        state.pending = PS_CHANGED_ONCE;
     }
 }
 
 void Bridge::SendStatuses() {
-    for (const Port& port : m_ports)
-        if (m_states[port.index].pending != kNoStatus)
-            m_instance->SendStatus(port.pin.pin_number, m_states[port.index].pending);
+    for (const uint32_t index : m_inputs_in_pin_order)
+        if (m_states[index].pending != kNoStatus) m_instance->SendStatus(m_states[index].pin, m_states[index].pending);
 }
 
-void Bridge::SendSteps(uint32_t at) {
-    for (const Port& port : m_ports)
-        if (port.kind == PortKind::kAudioIn && m_states[port.index].step == at)
-            m_instance->SendStatus(port.pin.pin_number, PS_CHANGED_ONCE);
-}
-
-// The first step of any input after `after`, or the run's end.
-uint32_t Bridge::NextStep(uint32_t after, uint32_t sample_count) const {
-    uint32_t next = sample_count;
-    for (const Port& port : m_ports)
-        if (port.kind == PortKind::kAudioIn && m_states[port.index].step > after) next = std::min(next, m_states[port.index].step);
-    return next;
-}
-
+// A pin is pointed again only where its buffer moved.
 void Bridge::BindInputs(uint32_t first, int32_t count) {
-    for (const Port& port : m_ports) {
-        if (port.kind != PortKind::kAudioIn) continue;
-        const PortState& state = m_states[port.index];
+    for (const uint32_t index : m_signal_inputs) {
+        PortState& state = m_states[index];
         const float* signal = static_cast<const float*>(state.data) + first;
-        float* input = m_inputs[port.index].data();
+        const float* input = state.buffer;
         if (state.feed == Feed::kPassed) {
-            // The module only reads its inputs: the host's buffer serves as it is.
-            m_instance->BindBuffer(port.pin.pin_number, const_cast<float*>(signal));
-            continue;
-        }
-        if (state.feed == Feed::kSummed) {
+            input = signal;
+        } else if (state.feed == Feed::kSummed) {
             const float control = state.control;
-            for (int32_t i = 0; i < count; ++i) input[i] = SignalPlusControl(control, signal[i]);
+            AddControlToSignal(control, signal, state.buffer, count);
         }
-        m_instance->BindBuffer(port.pin.pin_number, input);
+        if (input != state.bound) {
+            // The module only reads its inputs: a host's buffer serves as it is.
+            m_instance->BindBuffer(state.pin, const_cast<float*>(input));
+            state.bound = input;
+        }
     }
 }
 
 // The module writes into the host library's own buffers, so that an LV2 host running the
 // plug-in in place (an input and an output on one buffer) cannot feed it its own output.
 void Bridge::CopyOutputs(uint32_t first, int32_t count) {
-    for (const Port& port : m_ports) {
-        if (port.kind != PortKind::kAudioOut) continue;
-        PortState& state = m_states[port.index];
-        const float* written = m_instance->Buffer(port.pin.pin_number);
+    for (const uint32_t index : m_outputs) {
+        PortState& state = m_states[index];
+        const float* written = m_instance->Buffer(state.pin);
         std::copy(written, written + count, static_cast<float*>(state.data) + first);
         state.held = written[count - 1];
     }
 }
 
 void Bridge::HoldOutputs(uint32_t first, int32_t count) {
-    for (const Port& port : m_ports) {
-        if (port.kind != PortKind::kAudioOut) continue;
-        float* out = static_cast<float*>(m_states[port.index].data) + first;
-        std::fill(out, out + count, m_states[port.index].held);
+    for (const uint32_t index : m_outputs) {
+        float* out = static_cast<float*>(m_states[index].data) + first;
+        std::fill(out, out + count, m_states[index].held);
     }
 }
 

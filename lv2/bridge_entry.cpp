@@ -8,22 +8,28 @@
 
 #include <lv2/core/lv2.h>
 
+#include "host/instance.h"
 #include "host/library.h"
 #include "host/sample_rate.h"
 #include "lv2/block_size.h"
 #include "lv2/bridge.h"
 #include "lv2/plugin_uri.h"
+#include "lv2/port_layout.h"
+#include "se_sdk2/fp_state.h"
 
 namespace {
 
 using modhost::lv2::Bridge;
 
+// The bundle's plug-in in its forms: index 0 the plain one, index 1 (where the module has
+// it) the channel-for-channel one.
 struct BundleModule {
     std::string library_path;
-    // Read for the plug-in's URI only; every instance runs a copy of its own.
+    // Read for the plug-in's URIs and ports only; every instance runs a copy of its own.
     std::shared_ptr<modhost::ModuleLibrary> library;
-    std::string uri;
-    LV2_Descriptor descriptor{};
+    std::string uris[2];
+    LV2_Descriptor descriptors[2]{};
+    uint32_t forms = 1;
 };
 
 // The folder this binary was loaded from: its bundle, which also holds the module library.
@@ -46,8 +52,13 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double sample_rate, con
 // number outside the layout is ignored.
 void ConnectPort(LV2_Handle handle, uint32_t port, void* data) { Of(handle)->ConnectPort(port, data); }
 
+// The entries that compute on numbers do so in the module's floating-point state, whatever
+// rounding, flush-to-zero or denormals-are-zero the host's thread runs with, and hand the
+// host's state back as they found it, its flags included.
+
 // Not real-time: may make a fresh module object, so that the next run starts from scratch.
 void Activate(LV2_Handle handle) {
+    const se::SseState fp_state;
     try {
         Of(handle)->Activate();
     } catch (const std::exception&) {
@@ -57,7 +68,10 @@ void Activate(LV2_Handle handle) {
 
 // Real-time, between activate and deactivate, every port connected: processes
 // `sample_count` samples (0 is allowed); allocates nothing, takes no lock.
-void Run(LV2_Handle handle, uint32_t sample_count) { Of(handle)->Run(sample_count); }
+void Run(LV2_Handle handle, uint32_t sample_count) {
+    const se::SseState fp_state;
+    Of(handle)->Run(sample_count);
+}
 
 // Nothing to release: the module object stays open until the next activate or cleanup.
 void Deactivate(LV2_Handle) {}
@@ -76,9 +90,13 @@ const BundleModule* LoadBundleModule() {
             auto module = std::make_unique<BundleModule>();
             module->library_path = BundleFolder() + "/" LV2_MODULE_FILE;
             module->library = modhost::ModuleLibrary::Load(module->library_path);
-            module->uri = modhost::lv2::PluginUri(module->library->Description().unique_id);
-            module->descriptor = LV2_Descriptor{module->uri.c_str(), Instantiate, ConnectPort, Activate,
-                                                Run,                 Deactivate,  Cleanup,     ExtensionData};
+            module->uris[0] = modhost::lv2::PluginUri(module->library->Description().unique_id);
+            module->uris[1] = modhost::lv2::ChannelForChannelUri(module->uris[0]);
+            modhost::Instance pins(module->library);
+            module->forms = modhost::lv2::HasChannelForChannelForm(modhost::lv2::PortLayout(pins.AudioPins())) ? 2 : 1;
+            for (uint32_t form = 0; form < 2; ++form)
+                module->descriptors[form] = LV2_Descriptor{module->uris[form].c_str(), Instantiate, ConnectPort, Activate,
+                                                           Run, Deactivate, Cleanup, ExtensionData};
             return module;
         } catch (const std::exception&) {
             return nullptr;
@@ -91,13 +109,16 @@ const BundleModule* LoadBundleModule() {
 // above 10 MHz, NaN included), or when the module object cannot be made and opened;
 // otherwise an instance with the module opened at that rate and the host's block size, on
 // a copy of the module library of its own: instances at other rates or on other threads
-// never share what the module keeps process-wide.
-LV2_Handle Instantiate(const LV2_Descriptor*, double sample_rate, const char*, const LV2_Feature* const* features) {
+// never share what the module keeps process-wide. The descriptor says which form.
+LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double sample_rate, const char*, const LV2_Feature* const* features) {
     const BundleModule* module = LoadBundleModule();
     if (module == nullptr || !modhost::IsUsableSampleRate(sample_rate)) return nullptr;
+    const se::SseState fp_state;
     try {
         const int32_t block_size = modhost::lv2::BlockSizeFor(modhost::lv2::OfferedMaxBlockLength(features));
-        return new Bridge(module->library_path, static_cast<float>(sample_rate), block_size);
+        const auto form = descriptor == &module->descriptors[1] ? modhost::lv2::PluginForm::kChannelForChannel
+                                                                : modhost::lv2::PluginForm::kPlain;
+        return new Bridge(module->library_path, static_cast<float>(sample_rate), block_size, form);
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -105,9 +126,10 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double sample_rate, const char*, c
 
 }  // namespace
 
-// The bundle's one plug-in for index 0, null for every other index or when the module
-// library beside the bridge cannot be loaded.
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+// The bundle's plug-in for index 0, its channel-for-channel form for index 1 where the
+// module has one; null for every other index or when the module library beside the bridge
+// cannot be loaded. (LV2_SYMBOL_EXPORT gives it C linkage.)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     const BundleModule* module = LoadBundleModule();
-    return index == 0 && module != nullptr ? &module->descriptor : nullptr;
+    return module != nullptr && index < module->forms ? &module->descriptors[index] : nullptr;
 }

@@ -33,15 +33,6 @@ constexpr const char* kProjectUri = "urn:modsynth-modules:project";
 // A control's range when its pin declares none: the signal range of a sample of +/-1.0.
 constexpr double kControlLimitVolts = 10.0;
 
-// A Turtle decimal or double: "5.0", "-0.25", "1e+30".
-std::string Number(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    std::string number = text;
-    if (number.find_first_of(".e") == std::string::npos) number += ".0";
-    return number;
-}
-
 void WritePortHead(std::ostream& out, const Port& port, const char* direction, const char* type) {
     out << "        a lv2:" << direction << " , lv2:" << type << " ;\n";
     out << "        lv2:index " << port.index << " ;\n";
@@ -67,9 +58,9 @@ void WriteValuePort(std::ostream& out, const Port& port, const std::vector<Port>
     double high = facts.range ? facts.range->high : kControlLimitVolts;
     low = std::min(low, fallback);
     high = std::max(high, fallback);
-    out << "        lv2:default " << Number(fallback) << " ;\n";
-    out << "        lv2:minimum " << Number(low) << " ;\n";
-    out << "        lv2:maximum " << Number(high) << " ;\n";
+    out << "        lv2:default " << TurtleNumber(fallback) << " ;\n";
+    out << "        lv2:minimum " << TurtleNumber(low) << " ;\n";
+    out << "        lv2:maximum " << TurtleNumber(high) << " ;\n";
     out << "        units:unit <" << kVoltUnit << "> ;\n";
     const std::string comment = "Volts, added to the signal port " + ports[port.partner].symbol +
                                 " (a sample of 1.0 is 10 V); the pin's default is " +
@@ -118,14 +109,17 @@ std::string ManifestTtl(const std::string& uri, const ModuleDescription& module,
 }
 
 std::string PluginTtl(const std::string& uri, const ModuleDescription& module, const std::vector<Port>& ports,
-                      PluginVersion version) {
-    const PluginMeta meta = MetaFor(module);
+                      PluginVersion version, PluginForm form) {
+    PluginMeta meta = MetaFor(module);
+    if (form == PluginForm::kChannelForChannel) meta.name += ", channel for channel";
     // The audio inputs form one group, and so do the outputs where there are several or
     // spares beside them: hosts that give each group one multichannel connection then see
     // one input and one output.
     const std::string inputs = uri + "#signal_inputs", outputs = uri + "#signal_outputs";
-    const bool group_inputs = CountOf(ports, PortKind::kAudioIn) > 0;
-    const bool group_outputs = CountOf(ports, PortKind::kAudioOut) > 1 || CountOf(ports, PortKind::kSpareOut) > 0;
+    const bool other_form_grouped = form == PluginForm::kPlain && HasChannelForChannelForm(ports);
+    const bool group_inputs = CountOf(ports, PortKind::kAudioIn) > 0 && !other_form_grouped;
+    const bool group_outputs =
+        !other_form_grouped && (CountOf(ports, PortKind::kAudioOut) > 1 || CountOf(ports, PortKind::kSpareOut) > 0);
 
     std::ostringstream out;
     out << kPrefixes;

@@ -20,9 +20,11 @@ struct PluginVersion {
 std::string ManifestTtl(const std::string& uri, const ModuleDescription& module, const std::string& binary_file,
                         const std::string& plugin_file);
 
-// The plug-in: its class, names, paragraph, licence, maintainer and version, its features
-// and options, one port per entry of the layout, and the groups of its audio ports.
+// The plug-in in one of its forms: its class, names, paragraph, licence, maintainer and
+// version, its features and options, one port per entry of the layout, and the groups of its
+// audio ports. A plain form whose module has a channel-for-channel form too groups none of
+// its audio ports, so that the hosts that run groups channel for channel take that form.
 std::string PluginTtl(const std::string& uri, const ModuleDescription& module, const std::vector<Port>& ports,
-                      PluginVersion version);
+                      PluginVersion version, PluginForm form = PluginForm::kPlain);
 
 }  // namespace modhost::lv2

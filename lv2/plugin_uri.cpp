@@ -21,4 +21,6 @@ std::string PluginUri(const std::string& unique_id) {
     return uri;
 }
 
+std::string ChannelForChannelUri(const std::string& plugin_uri) { return plugin_uri + ":channel-for-channel"; }
+
 }  // namespace modhost::lv2

@@ -12,4 +12,7 @@ inline constexpr const char* kPluginNamespace = "urn:modsynth-modules:lv2:";
 // not an unreserved URI character; stable as long as the module keeps its identifier.
 std::string PluginUri(const std::string& unique_id);
 
+// The URI of the channel-for-channel form: the plug-in's followed by ":channel-for-channel".
+std::string ChannelForChannelUri(const std::string& plugin_uri);
+
 }  // namespace modhost::lv2

@@ -18,7 +18,12 @@ size_t CountOf(const std::vector<Port>& ports, PortKind kind) {
     return static_cast<size_t>(std::count_if(ports.begin(), ports.end(), [&](const Port& p) { return p.kind == kind; }));
 }
 
-std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pins) {
+bool HasChannelForChannelForm(const std::vector<Port>& plain_ports) {
+    const size_t audio_out = CountOf(plain_ports, PortKind::kAudioOut);
+    return audio_out > 0 && CountOf(plain_ports, PortKind::kAudioIn) > audio_out;
+}
+
+std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pins, PluginForm form) {
     std::vector<Port> ports;
     SymbolSet used;
     for (const SymbolPin& named : PluginPins(audio_pins, used)) {
@@ -56,6 +61,7 @@ std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pin
     }
     // A host that runs a plug-in as one multichannel stream in and one out, channel for
     // channel, needs as many ports in the output group as there are audio inputs.
+    if (form == PluginForm::kPlain) return ports;
     const size_t audio_in = CountOf(ports, PortKind::kAudioIn), audio_out = CountOf(ports, PortKind::kAudioOut);
     for (size_t channel = audio_out + 1; audio_out > 0 && channel <= audio_in; ++channel) {
         Port spare;

@@ -33,12 +33,22 @@ struct Port {
     bool enables = false;  // kChoiceIn: the module's "Active" switch, ON in a fresh instance
 };
 
+// The two forms a plug-in comes in: the one for every host, and, where a module has more
+// signal inputs than outputs, one for hosts that run a plug-in channel for channel (one
+// stream in, one of as many channels out), whose output group spare outputs make as large
+// as its input group.
+enum class PluginForm { kPlain, kChannelForChannel };
+
 // The ports in pin order, named by PluginPins: DT_FSAMPLE inputs and outputs as audio ports, DT_ENUM inputs as
 // integer control ports; then one volt control per DT_FSAMPLE input, in pin order, so that
-// the indices of the ports before them stay what they were; last, where the audio inputs
-// outnumber the audio outputs, as many spare outputs as make up the difference. Pins of
-// other kinds have no port: the host keeps their defaults.
-std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pins);
+// the indices of the ports before them stay what they were; last, in the channel-for-channel
+// form, where the audio inputs outnumber the audio outputs, as many spare outputs as make up
+// the difference. Pins of other kinds have no port: the host keeps their defaults.
+std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pins, PluginForm form = PluginForm::kPlain);
+
+// True when the module's channel-for-channel form has spare outputs, so that its bundle
+// holds both forms: more audio inputs than outputs, and at least one output.
+bool HasChannelForChannelForm(const std::vector<Port>& plain_ports);
 
 size_t CountOf(const std::vector<Port>& ports, PortKind kind);
 

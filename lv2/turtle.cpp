@@ -1,4 +1,4 @@
-// Escaping module texts for Turtle files.
+// Escaping module texts and writing numbers for Turtle files.
 #include "lv2/turtle.h"
 
 #include <cstdio>
@@ -26,6 +26,14 @@ std::string TurtleString(std::string_view text) {
         }
     }
     return literal + "\"";
+}
+
+std::string TurtleNumber(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    std::string number = text;
+    if (number.find_first_of(".e") == std::string::npos) number += ".0";
+    return number;
 }
 
 }  // namespace modhost::lv2

@@ -80,22 +80,10 @@ struct StatusRow {
     float control_volts = 0.0f;
 };
 
-TEST(Lv2Bridge, AnInputHoldingOneValueIsStaticAndReportedOnlyWhenItChanged) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const StatusRow rows[] = {
-        {"first run, one value", Held(0.25f), PS_CHANGED_ONCE},
-        {"same value again", Held(0.25f), -1},
-        {"a new value", Held(0.5f), PS_CHANGED_ONCE},
-        {"the buffer varies", kRamp, PS_STREAMING},
-        {"it varies again", kRamp, -1},
-        {"held at the value the stream started with", Held(0.1f), PS_CHANGED_ONCE},
-        {"NaN in every sample, one bit pattern", Held(nan), PS_CHANGED_ONCE},
-        {"the same NaN again", Held(nan), -1},
-        {"+0 and -0 in turn", [](uint32_t i) { return i % 2 == 0 ? 0.0f : -0.0f; }, PS_STREAMING},
-        {"silent, the control at 2 V", Held(0.0f), PS_CHANGED_ONCE, 2.0f},
-        {"the control stays", Held(0.0f), -1, 2.0f},
-        {"the control moves", Held(0.0f), PS_CHANGED_ONCE, -3.0f},
-    };
+// The control alone over a silent signal is a set value, a change between runs a timed
+// change; a signal that carries anything else makes the input a wired one, which streams
+// from that run on, whatever its samples do after.
+void ExpectStatuses(const std::vector<StatusRow>& rows) {
     ProbeRig rig;
     rig.mode = kStamp;
     constexpr uint32_t kCount = 50;
@@ -113,35 +101,46 @@ TEST(Lv2Bridge, AnInputHoldingOneValueIsStaticAndReportedOnlyWhenItChanged) {
         EXPECT_EQ(rig.out[kCount - 1], last_stamp) << row.what;
         EXPECT_EQ(rig.status[kCount - 1], last_status) << row.what;
         if (row.expected >= 0) {
-            const float read = row.control_volts != 0.0f ? row.control_volts / 10.0f : rig.in[0];
+            const float read = row.control_volts != 0.0f ? row.control_volts / 10.0f + rig.in[0] : rig.in[0];
             EXPECT_EQ(Bits(rig.level[kCount - 1]), Bits(read)) << row.what;
         }
         clock += kCount;
     }
 }
 
-// A run that holds one value and then another is a change at the step, as a timed change
-// in a patch; a run with two steps streams.
-TEST(Lv2Bridge, ARunThatStepsOnceIsAChangeAtTheStep) {
-    ProbeRig rig;
-    rig.mode = kStamp;
-    for (uint32_t i = 0; i < 50; ++i) rig.in[i] = i < 20 ? 0.25f : 0.5f;
-    rig.plugin.Run(50);
-    // The probe shows each event from the sample after it.
-    for (uint32_t i = 1; i <= 20; ++i) ASSERT_EQ(rig.out[i], 0.0f) << "sample " << i;
-    for (uint32_t i = 21; i < 50; ++i) {
-        ASSERT_EQ(rig.out[i], 20.0f) << "sample " << i;
-        ASSERT_EQ(rig.level[i], 0.5f) << "sample " << i;
-        ASSERT_EQ(rig.status[i], static_cast<float>(PS_CHANGED_ONCE)) << "sample " << i;
+const Signal kSilence = Held(0.0f);
+
+TEST(Lv2Bridge, TheControlAloneIsStaticAndReportedOnlyWhenItChanged) {
+    ExpectStatuses({
+        {"first run, the control at 2 V", kSilence, PS_CHANGED_ONCE, 2.0f},
+        {"the control stays", kSilence, -1, 2.0f},
+        {"the control moves", kSilence, PS_CHANGED_ONCE, -3.0f},
+        {"the control at 0 V", kSilence, PS_CHANGED_ONCE, 0.0f},
+        {"still 0 V", kSilence, -1, 0.0f},
+    });
+}
+
+TEST(Lv2Bridge, ASignalMakesTheInputAWiredOneThatStreamsFromThen) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Signal step_once = [](uint32_t i) { return i < 20 ? 0.25f : 0.5f; };
+    const Signal step_late = [](uint32_t i) { return i < 49 ? 0.0f : 0.5f; };
+    const struct {
+        const char* what;
+        Signal first;
+    } firsts[] = {
+        {"one value held", Held(0.25f)}, {"one step", step_once},   {"a ramp", kRamp},
+        {"+0 then a step in the last sample", step_late}, {"-0 held", Held(-0.0f)}, {"NaN held", Held(nan)},
+    };
+    for (const auto& first : firsts) {
+        SCOPED_TRACE(first.what);
+        ExpectStatuses({
+            {"silent first", kSilence, PS_CHANGED_ONCE},
+            {first.what, first.first, PS_STREAMING},
+            {"held again", Held(0.5f), -1},
+            {"silent again", kSilence, -1},
+            {"the control moves", kRamp, -1, 1.0f},
+        });
     }
-    // Held at 0.5 from the step on, a run of 0.5 is no change.
-    std::fill(rig.in.begin(), rig.in.end(), 0.5f);
-    rig.plugin.Run(10);
-    EXPECT_EQ(rig.out[9], 20.0f);
-    for (uint32_t i = 0; i < 50; ++i) rig.in[i] = i < 10 ? 0.5f : i < 30 ? 0.75f : 0.25f;
-    rig.plugin.Run(50);
-    EXPECT_EQ(rig.out[49], 60.0f);
-    EXPECT_EQ(rig.status[49], static_cast<float>(PS_STREAMING));
 }
 
 // What the module reads from a control and its signal, sample by sample.

@@ -44,10 +44,13 @@ TEST(Lv2BundleText, ThePortsAreTheMappablePinsInOrderWithUniqueSymbols) {
     for (const PinDescription& pin : pins) audio_pins.push_back(&pin);
 
     const auto ports = modhost::lv2::PortLayout(audio_pins);
-    ASSERT_EQ(ports.size(), 7u);
+    ASSERT_EQ(ports.size(), 6u);
     std::vector<std::string> symbols;
     for (const auto& port : ports) symbols.push_back(port.symbol);
-    EXPECT_EQ(symbols, (std::vector<std::string>{"In", "In_2", "In_3", "In_2_2", "In_V", "In_2_2_V", "Unused_channel_2"}));
+    EXPECT_EQ(symbols, (std::vector<std::string>{"In", "In_2", "In_3", "In_2_2", "In_V", "In_2_2_V"}));
+    // The channel-for-channel form adds its spare output after them.
+    EXPECT_EQ(modhost::lv2::PortLayout(audio_pins, modhost::lv2::PluginForm::kChannelForChannel).back().symbol,
+              "Unused_channel_2");
     EXPECT_EQ(ports[1].kind, PortKind::kChoiceIn);
     EXPECT_EQ(ports[1].pin.pin_number, 2);
     EXPECT_EQ(ports[1].last_choice, 2);
@@ -63,8 +66,9 @@ TEST(Lv2BundleText, ThePortsAreTheMappablePinsInOrderWithUniqueSymbols) {
     EXPECT_EQ(ports[5].pin.pin_number, 5);
 }
 
-// The output group gets a port for every audio input: spare outputs after every other port
-// make up what the audio outputs lack, and a pin named like a spare keeps its own symbol.
+// In the channel-for-channel form the output group gets a port for every audio input: spare
+// outputs after every other port make up what the audio outputs lack, and a pin named like
+// a spare keeps its own symbol. The plain form has none, and a module with spares has both.
 TEST(Lv2BundleText, SpareOutputsMakeTheOutputsAsManyAsTheAudioInputs) {
     struct Row {
         int inputs, outputs;
@@ -85,7 +89,10 @@ TEST(Lv2BundleText, SpareOutputsMakeTheOutputsAsManyAsTheAudioInputs) {
         for (int o = 0; o < row.outputs; ++o) pins.push_back(Pin(row.inputs + o, DR_OUT, DT_FSAMPLE, "Out"));
         std::vector<const PinDescription*> audio_pins;
         for (const PinDescription& pin : pins) audio_pins.push_back(&pin);
-        const auto ports = modhost::lv2::PortLayout(audio_pins);
+        const auto plain = modhost::lv2::PortLayout(audio_pins);
+        EXPECT_EQ(modhost::lv2::CountOf(plain, PortKind::kSpareOut), 0u);
+        EXPECT_EQ(modhost::lv2::HasChannelForChannelForm(plain), !row.spares.empty());
+        const auto ports = modhost::lv2::PortLayout(audio_pins, modhost::lv2::PluginForm::kChannelForChannel);
         const size_t first_spare = ports.size() - row.spares.size();
         for (size_t index = 0; index < ports.size(); ++index)
             EXPECT_EQ(ports[index].kind == PortKind::kSpareOut, index >= first_spare) << index;

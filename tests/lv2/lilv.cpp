@@ -20,8 +20,11 @@
 #include "host/library.h"
 #include "host/render/render.h"
 #include "lv2/block_size.h"
+#include "lv2/factory_presets.h"
 #include "lv2/plugin_uri.h"
 #include "lv2/port_layout.h"
+#include "tests/lv2/connected_render.h"
+#include "tests/lv2/sync_from_pulse.h"
 #include "tests/support/render_command.h"
 #include "tests/support/wav_file.h"
 
@@ -60,14 +63,18 @@ std::set<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The four plug-ins, and the channel-for-channel forms of the two with more signal inputs
+// than outputs.
 const std::set<std::string> kPluginUris = {
     "urn:modsynth-modules:lv2:Mod_Osc_ZR2003a",
+    "urn:modsynth-modules:lv2:Mod_Osc_ZR2003a:channel-for-channel",
     "urn:modsynth-modules:lv2:Time_OscPitch_MATH_ZR2003",
     "urn:modsynth-modules:lv2:Unit_Delay_Z-1_ZR2003",
     "urn:modsynth-modules:lv2:X_Mix_ZR2004",
+    "urn:modsynth-modules:lv2:X_Mix_ZR2004:channel-for-channel",
 };
 
-TEST(Lv2Lilv, Lv2lsListsTheFourPlugins) {
+TEST(Lv2Lilv, Lv2lsListsTheFourPluginsAndTwoChannelForChannelForms) {
     TempDir dir;
     const RunResult result = RunLilv(dir, {LV2LS});
     ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -147,6 +154,7 @@ struct InfoCase {
     const char* name;          // the readable name before the module's own
     const char* plugin_class;  // as lv2info labels it
     std::vector<std::string> symbols;  // in port order: symbols stay as they were
+    bool channel_form = false;         // the channel-for-channel form
 };
 
 void PrintTo(const InfoCase& param, std::ostream* out) { *out << param.module; }
@@ -157,12 +165,18 @@ class Lv2Info : public ::testing::TestWithParam<InfoCase> {};
 // system's LV2 folder holds the core vocabulary, which names the plug-in classes.
 TEST_P(Lv2Info, ShowsEveryPortWithItsChoicesAndDefaults) {
     const InfoCase& param = GetParam();
-    const Module module = Load(param.module);
+    Module module = Load(param.module);
+    if (param.channel_form) {
+        modhost::Instance pins(module.library);
+        module.ports = modhost::lv2::PortLayout(pins.AudioPins(), modhost::lv2::PluginForm::kChannelForChannel);
+        module.uri = modhost::lv2::ChannelForChannelUri(module.uri);
+    }
     TempDir dir;
     const RunResult result = RunCommand(
         dir, {LV2INFO, module.uri}, "LV2_PATH=" + render_test::ShellWord(std::string(LV2_BUNDLE_DIR) + ":/usr/lib/lv2") + " " + LILV_ENV);
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_NE(result.out.find("Name:              " + std::string(param.name) + " (" + module.library->Description().name + ")"),
+    EXPECT_NE(result.out.find("Name:              " + std::string(param.name) + " (" + module.library->Description().name + ")" +
+                              (param.channel_form ? ", channel for channel" : "")),
               std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Class:             " + std::string(param.plugin_class)), std::string::npos);
     EXPECT_NE(result.out.find("Author:            The modsynth-modules developers"), std::string::npos);
@@ -209,13 +223,39 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"mod_osc", "Modulation Oscillator", "Oscillator Plugin",
                  {"Pitch", "Phase_10", "Sync", "Waveform", "Mod_Out", "PitchMod_Accuracy", "Sync_Accuracy", "Active",
                   "Pitch_Volt_Mode", "Pulse2_Slew_Rounding", "HOLD_On_Off", "Pitch_V", "Phase_10_V", "Sync_V",
-                  "Pulse2_Slew_Rounding_V", "Unused_channel_2", "Unused_channel_3", "Unused_channel_4"}},
-        InfoCase{"x_mix", "Cross Mixer", "Mixer Plugin", {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active", "Signal_A_V",
-                                                 "Signal_B_V", "Mix_5_V", "Unused_channel_2", "Unused_channel_3"}},
+                  "Pulse2_Slew_Rounding_V"}},
+        InfoCase{"mod_osc", "Modulation Oscillator", "Oscillator Plugin",
+                 {"Pitch", "Phase_10", "Sync", "Waveform", "Mod_Out", "PitchMod_Accuracy", "Sync_Accuracy", "Active",
+                  "Pitch_Volt_Mode", "Pulse2_Slew_Rounding", "HOLD_On_Off", "Pitch_V", "Phase_10_V", "Sync_V",
+                  "Pulse2_Slew_Rounding_V", "Unused_channel_2", "Unused_channel_3", "Unused_channel_4"},
+                 true},
+        InfoCase{"x_mix", "Cross Mixer", "Mixer Plugin",
+                 {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active", "Signal_A_V", "Signal_B_V", "Mix_5_V"}},
+        InfoCase{"x_mix", "Cross Mixer", "Mixer Plugin",
+                 {"Signal_A", "Signal_B", "Mix_5", "Out", "Mix_Mode", "Active", "Signal_A_V", "Signal_B_V", "Mix_5_V",
+                  "Unused_channel_2", "Unused_channel_3"},
+                 true},
         InfoCase{"time_to_osc_pitch", "Time to Oscillator Pitch", "Converter Plugin",
                  {"Time", "OSC_PITCH", "Pitch_Mode", "Time_Mode", "Time_V"}},
         InfoCase{"unit_delay", "Unit Delay", "Delay Plugin", {"Signal_In", "Out", "Active", "Signal_In_V"}}),
-    [](const ::testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.module); });
+    [](const ::testing::TestParamInfo<InfoCase>& info) {
+        return std::string(info.param.module) + (info.param.channel_form ? "_channel_for_channel" : "");
+    });
+
+TEST(Lv2Lilv, Lv2infoListsEveryPluginsFactoryPresets) {
+    for (const char* name : {"mod_osc", "x_mix", "time_to_osc_pitch", "unit_delay"}) {
+        SCOPED_TRACE(name);
+        const Module module = Load(name);
+        TempDir dir;
+        const RunResult info = RunLilv(dir, {LV2INFO, module.uri});
+        ASSERT_EQ(info.exit_code, 0) << info.err;
+        const auto& presets = modhost::lv2::FactoryPresets(module.library->Description().unique_id);
+        ASSERT_FALSE(presets.empty());
+        const size_t listed = info.out.find("Presets:");
+        ASSERT_NE(listed, std::string::npos) << info.out;
+        for (const auto& preset : presets) EXPECT_NE(info.out.find(preset.label, listed), std::string::npos) << preset.label;
+    }
+}
 
 // --- lv2apply against modhost render -----------------------------------------------------
 
@@ -233,46 +273,13 @@ struct RenderCase {
     std::map<std::string, double> volts = {};  // control symbol -> volts, set with -c; others at their defaults
 };
 
-// "0.25V" of a raw sample: exact, since ten times a float is a double and back again.
-std::string Volts(float raw) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17gV", static_cast<double>(raw) * 10.0);
-    return text;
-}
-
-// lv2apply runs its plug-in one frame at a time, so every audio input holds one value per
-// run and reaches the module as "changed once" at each sample where it changes. The patch
-// says the same with one timed change per such sample.
-nlohmann::json PatchFor(const RenderCase& param, const Module& module,
-                        const std::vector<std::vector<float>>& channels) {
-    nlohmann::json values = nlohmann::json::object(), automation = nlohmann::json::array(), record = nlohmann::json::array();
-    // Choices the case leaves alone are the bundle's defaults: Active is ON there.
-    for (const Port& port : module.ports)
-        if (port.kind == PortKind::kChoiceIn) values[port.pin.name] = port.default_choice;
-    for (const auto& [pin, choice] : param.choices) values[pin] = choice;
-    size_t channel = 0;
-    for (const Port& port : module.ports) {
-        if (port.kind == PortKind::kAudioOut) record.push_back("m." + port.pin.name);
-        if (port.kind != PortKind::kAudioIn) continue;
-        const std::vector<float>& samples = channels[channel++];
-        values[port.pin.name] = Volts(samples[0]);
-        for (int64_t t = 1; t < kLength; ++t)
-            if (samples[t] != samples[t - 1])
-                automation.push_back({{"pin", "m." + port.pin.name}, {"at", t}, {"value", Volts(samples[t])}});
-    }
-    return {{"sample_rate", kRate},
-            {"block_size", modhost::lv2::kDefaultBlockSize},
-            {"duration", kLength},
-            {"modules", {{{"name", "m"}, {"module", param.module}, {"values", values}}}},
-            {"automation", automation},
-            {"record", record}};
-}
-
 void PrintTo(const RenderCase& param, std::ostream* out) { *out << param.name; }
 
 class Lv2Apply : public ::testing::TestWithParam<RenderCase> {};
 
-TEST_P(Lv2Apply, RendersBitForBitWhatModhostRendersFromTheSameStatuses) {
+// lv2apply runs its plug-in one frame at a time: every signal that carries anything reaches
+// the module as a connected pin, from the frame where it first does, in 1-sample calls.
+TEST_P(Lv2Apply, RendersBitForBitWhatTheHostLibraryRendersForConnectedPins) {
     if (!LV2APPLY_CAN_LOAD_BRIDGE)
         GTEST_SKIP() << "lv2apply here is a 64-bit program: it cannot load this build's 32-bit bridge";
     const RenderCase& param = GetParam();
@@ -281,7 +288,8 @@ TEST_P(Lv2Apply, RendersBitForBitWhatModhostRendersFromTheSameStatuses) {
 
     // Signal ports not named by the case are silent; the module reads each control plus its
     // signal, which the patch holds as the input's samples.
-    std::vector<std::vector<float>> channels, inputs;
+    std::vector<std::vector<float>> channels;
+    std::map<std::string, lv2_test::FedInput> fed;
     for (const Port& port : module.ports) {
         if (port.kind != PortKind::kAudioIn) continue;
         const Port& control = module.ports[port.partner];
@@ -294,8 +302,8 @@ TEST_P(Lv2Apply, RendersBitForBitWhatModhostRendersFromTheSameStatuses) {
             if (named != param.inputs.end()) signal[t] = named->second(t);
             input[t] = offset + signal[t];
         }
+        if (named != param.inputs.end()) fed[port.pin.name] = {input, lv2_test::WiredFrom(signal, 1)};
         channels.push_back(std::move(signal));
-        inputs.push_back(std::move(input));
     }
     const std::string in_wav = (dir.Path() / "in.wav").string();
     ASSERT_TRUE(render_test::WriteWav(in_wav, kRate, channels));
@@ -313,24 +321,64 @@ TEST_P(Lv2Apply, RendersBitForBitWhatModhostRendersFromTheSameStatuses) {
     const RunResult applied = RunLilv(dir, apply);
     ASSERT_EQ(applied.exit_code, 0) << applied.err;
 
-    const std::string patch = dir.Write("patch.json", PatchFor(param, module, inputs).dump()).string();
-    const RunResult rendered = RunCommand(dir, {MODHOST_BINARY, "render", patch, "-o", (dir.Path() / "host.wav").string()});
-    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+    std::map<std::string, float> controls(param.volts.begin(), param.volts.end());
+    for (const auto& [pin, choice] : param.choices)
+        for (const Port& port : module.ports)
+            if (port.pin.name == pin && port.kind == PortKind::kChoiceIn) controls[port.symbol] = static_cast<float>(choice);
+    const std::vector<std::vector<float>> hosted =
+        lv2_test::RenderConnected(std::string(MODHOST_MODULE_DIR) + "/" + param.module + ".so", kRate, 1, kLength, fed, controls);
 
     const render_test::Wav bridged = render_test::ReadWav(dir.Path() / "lv2.wav");
-    const render_test::Wav hosted = render_test::ReadWav(dir.Path() / "host.wav");
     ASSERT_EQ(bridged.info.frames, kLength);
-    ASSERT_EQ(bridged.info.channels, hosted.info.channels);
-    ASSERT_EQ(bridged.frames.size(), hosted.frames.size());
+    ASSERT_EQ(bridged.info.channels, static_cast<int>(hosted.size()));
     // Two silent renders would agree whatever the bridge did.
     const std::set<float> values(bridged.frames.begin(), bridged.frames.end());
     if (param.silent)
         EXPECT_EQ(values, std::set<float>{0.0f});
     else
         EXPECT_GT(values.size(), 1u);
-    for (size_t i = 0; i < bridged.frames.size(); ++i)
-        ASSERT_EQ(std::memcmp(&bridged.frames[i], &hosted.frames[i], sizeof(float)), 0)
-            << "frame " << i / bridged.info.channels << ": lv2apply " << bridged.frames[i] << ", modhost " << hosted.frames[i];
+    for (size_t i = 0; i < bridged.frames.size(); ++i) {
+        const size_t channel = i % hosted.size();
+        const float want = hosted[channel][i / hosted.size()];
+        ASSERT_EQ(std::memcmp(&bridged.frames[i], &want, sizeof(float)), 0)
+            << "frame " << i / hosted.size() << ": lv2apply " << bridged.frames[i] << ", host library " << want;
+    }
+}
+
+// One oscillator's Pulse on another's Sync, its edges inside lv2apply's 1-frame runs: the
+// plug-in fed the recorded Pulse renders what modhost renders of the wiring in 1-sample blocks.
+TEST(Lv2Apply, SyncFromAnotherOscillatorsPulseRendersAsTheWiredPatch) {
+    if (!LV2APPLY_CAN_LOAD_BRIDGE)
+        GTEST_SKIP() << "lv2apply here is a 64-bit program: it cannot load this build's 32-bit bridge";
+    const Module module = Load("mod_osc");
+    TempDir dir;
+    const std::string patch = dir.Write("patch.json", lv2_test::SyncFromPulsePatch(kRate, 1, kLength).dump()).string();
+    const RunResult rendered = RunCommand(dir, {MODHOST_BINARY, "render", patch, "-o", (dir.Path() / "host.wav").string()});
+    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+    const render_test::Wav hosted = render_test::ReadWav(dir.Path() / "host.wav");
+    ASSERT_EQ(hosted.info.frames, kLength);
+
+    std::vector<std::vector<float>> channels;
+    for (const Port& port : module.ports) {
+        if (port.kind != PortKind::kAudioIn) continue;
+        std::vector<float> signal(kLength, 0.0f);
+        if (port.pin.name == "Sync")
+            for (int64_t t = 0; t < kLength; ++t) signal[t] = hosted.frames[static_cast<size_t>(t) * 2];
+        channels.push_back(std::move(signal));
+    }
+    const std::string in_wav = (dir.Path() / "in.wav").string();
+    ASSERT_TRUE(render_test::WriteWav(in_wav, kRate, channels));
+    std::vector<std::string> apply{LV2APPLY, "-i", in_wav, "-o", (dir.Path() / "lv2.wav").string()};
+    for (const auto& [symbol, value] : lv2_test::SyncedControls()) apply.insert(apply.end(), {"-c", symbol, value});
+    apply.push_back(module.uri);
+    const RunResult applied = RunLilv(dir, apply);
+    ASSERT_EQ(applied.exit_code, 0) << applied.err;
+    const render_test::Wav bridged = render_test::ReadWav(dir.Path() / "lv2.wav");
+    ASSERT_EQ(bridged.info.frames, kLength);
+    ASSERT_EQ(bridged.info.channels, 1);
+    for (int64_t t = 0; t < kLength; ++t)
+        ASSERT_EQ(std::memcmp(&bridged.frames[t], &hosted.frames[static_cast<size_t>(t) * 2 + 1], sizeof(float)), 0)
+            << "frame " << t << ": lv2apply " << bridged.frames[t] << ", modhost " << hosted.frames[static_cast<size_t>(t) * 2 + 1];
 }
 
 float Ramp(int64_t t, float from, float to) { return from + (to - from) * static_cast<float>(t) / kLength; }

@@ -40,6 +40,15 @@ target_compile_definitions(lv2_bridge_test PRIVATE
   LV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}"
   LV2_MODULE_FILE="${LV2_MODULE_FILE}")
 
+lv2_add_test(lv2_signal_feeds_test tests/lv2/signal_feeds.cpp)
+target_compile_definitions(lv2_signal_feeds_test PRIVATE LV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}" LV2_MODULE_FILE="${LV2_MODULE_FILE}")
+
+lv2_add_test(lv2_host_fp_state_test tests/lv2/host_fp_state.cpp)
+target_compile_definitions(lv2_host_fp_state_test PRIVATE LV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}" LV2_MODULE_FILE="${LV2_MODULE_FILE}")
+
+lv2_add_test(lv2_lifecycle_test tests/lv2/lifecycle.cpp)
+target_compile_definitions(lv2_lifecycle_test PRIVATE LV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}" LV2_MODULE_FILE="${LV2_MODULE_FILE}")
+
 # lilv's tools (Debian lilv-utils, lv2-dev, sordi). Missing tools skip these tests.
 find_program(LV2_VALIDATE lv2_validate)
 find_program(SORD_VALIDATE sord_validate)
@@ -65,6 +74,7 @@ if(LV2LS AND LV2INFO AND LV2APPLY)
   endif()
   lv2_add_test(lv2_lilv_test tests/lv2/lilv.cpp)
   add_dependencies(lv2_lilv_test modhost)
+  target_link_libraries(lv2_lilv_test PRIVATE lv2_ttl)
   target_compile_definitions(lv2_lilv_test PRIVATE
     LV2LS="${LV2LS}" LV2INFO="${LV2INFO}" LV2APPLY="${LV2APPLY}"
     LILV_ENV="${OUTSIDE_HOST_ENV}"
@@ -110,6 +120,34 @@ endif()
 # gstreamer1.0-tools) as outside hosts; 64-bit programs, like lilv's tools. Not in the
 # AddressSanitizer build: an instrumented bridge cannot load into their uninstrumented
 # processes, and the bridge's memory is watched there by the lilv and bridge tests.
+# jalv on a JACK server of the dummy driver (Debian jalv, jackd2) applies the factory
+# presets; a 64-bit program like lilv's tools, and not in the sanitizer build.
+find_program(JALV jalv)
+find_program(JACKD jackd)
+if(JALV AND JACKD AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT MODHOST_SANITIZE)
+  lv2_add_test(lv2_presets_test tests/lv2/presets.cpp)
+  add_dependencies(lv2_presets_test modhost)
+  target_link_libraries(lv2_presets_test PRIVATE lv2_ttl)
+  target_compile_definitions(lv2_presets_test PRIVATE JALV="${JALV}" JACKD="${JACKD}" MODHOST_BINARY="$<TARGET_FILE:modhost>"
+    LV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}" LV2_MODULE_FILE="${LV2_MODULE_FILE}")
+else()
+  message(STATUS "jalv or jackd not found, a 32-bit build or the sanitizer build: the preset test is skipped")
+endif()
+
+# Ardour's Lua interpreter and its export (Debian ardour) automate a plug-in; 64-bit programs,
+# and not in the sanitizer build.
+find_program(ARDOUR_LUA ardour7-lua)
+find_program(ARDOUR_EXPORT ardour7-export)
+if(ARDOUR_LUA AND ARDOUR_EXPORT AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT MODHOST_SANITIZE)
+  lv2_add_test(lv2_ardour_test tests/lv2/ardour.cpp)
+  add_dependencies(lv2_ardour_test modhost)
+  target_link_libraries(lv2_ardour_test PRIVATE lv2_ttl)
+  target_compile_definitions(lv2_ardour_test PRIVATE ARDOUR_LUA="${ARDOUR_LUA}" ARDOUR_EXPORT="${ARDOUR_EXPORT}"
+    MODHOST_BINARY="$<TARGET_FILE:modhost>" LV2_MODULE_FILE="${LV2_MODULE_FILE}")
+else()
+  message(STATUS "ardour7-lua or ardour7-export not found, a 32-bit build or the sanitizer build: the Ardour test is skipped")
+endif()
+
 find_program(FFMPEG ffmpeg)
 find_program(GST_LAUNCH gst-launch-1.0)
 find_program(GST_INSPECT gst-inspect-1.0)

@@ -15,6 +15,7 @@
 #include "host/library.h"
 #include "lv2/plugin_uri.h"
 #include "lv2/port_layout.h"
+#include "tests/lv2/sync_from_pulse.h"
 #include "tests/support/render_command.h"
 #include "tests/support/wav_file.h"
 
@@ -29,15 +30,23 @@ using render_test::TempDir;
 constexpr int kRate = 8000;
 constexpr int kLength = 3000;
 
+// A plug-in's plain form, and the form GStreamer runs: the channel-for-channel one where the
+// module has it (GStreamer lists no other), else the plain one.
 struct Module {
     std::string uri;
     std::vector<Port> ports;
+    std::string stream_uri;
+    std::vector<Port> stream_ports;
 };
 
 Module Load(const std::string& name) {
     const auto library = modhost::ModuleLibrary::Load(std::string(MODHOST_MODULE_DIR) + "/" + name + ".so");
     modhost::Instance pins(library);
-    return {modhost::lv2::PluginUri(library->Description().unique_id), modhost::lv2::PortLayout(pins.AudioPins())};
+    Module module{modhost::lv2::PluginUri(library->Description().unique_id), modhost::lv2::PortLayout(pins.AudioPins()), "", {}};
+    const bool channel_form = modhost::lv2::HasChannelForChannelForm(module.ports);
+    module.stream_uri = channel_form ? modhost::lv2::ChannelForChannelUri(module.uri) : module.uri;
+    module.stream_ports = modhost::lv2::PortLayout(pins.AudioPins(), modhost::lv2::PluginForm::kChannelForChannel);
+    return module;
 }
 
 struct Ramp {
@@ -132,14 +141,15 @@ std::vector<std::pair<std::string, std::string>> Controls(const HostCase& param,
 
 std::string LilvPath() { return "LV2_PATH=" + render_test::ShellWord(LV2_BUNDLE_DIR); }
 
-RunResult RunFfmpeg(const TempDir& dir, const HostCase& param, const Module& module, const std::string& in,
-                    const std::string& out) {
+// FFmpeg's lv2 filter with these controls, after the filters of `before` (none when empty).
+RunResult RunFfmpeg(const TempDir& dir, const std::string& uri, const std::vector<std::pair<std::string, std::string>>& controls,
+                    const std::string& in, const std::string& out, const std::string& before = "") {
     // The URI's colons are escaped twice: once for the filter graph, once for the options.
-    std::string filter = "lv2=p=";
-    for (const char c : module.uri) filter += c == ':' ? std::string("\\\\:") : std::string(1, c);
-    std::string controls;
-    for (const auto& [symbol, value] : Controls(param, module)) controls += (controls.empty() ? "" : "|") + symbol + "=" + value;
-    if (!controls.empty()) filter += ":c=" + controls;
+    std::string filter = before + (before.empty() ? "" : ",") + "lv2=p=";
+    for (const char c : uri) filter += c == ':' ? std::string("\\\\:") : std::string(1, c);
+    std::string values;
+    for (const auto& [symbol, value] : controls) values += (values.empty() ? "" : "|") + symbol + "=" + value;
+    if (!values.empty()) filter += ":c=" + values;
     return RunCommand(dir, {FFMPEG, "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", in, "-af", filter,
                             "-c:a", "pcm_f32le", out},
                       LilvPath());
@@ -160,7 +170,7 @@ RunResult RunGstreamer(const TempDir& dir, const HostCase& param, const Module& 
     // elements refuse more than two channels without them: the channels are marked as
     // having none.
     std::vector<std::string> words{GST_LAUNCH, "-q", "filesrc", "location=" + in, "!", "wavparse", "!", "capssetter",
-                                   "caps=audio/x-raw,channel-mask=(bitmask)0x0", "!", GstName(module.uri)};
+                                   "caps=audio/x-raw,channel-mask=(bitmask)0x0", "!", GstName(module.stream_uri)};
     for (const auto& [symbol, value] : Controls(param, module)) words.push_back(GstName(symbol) + "=" + value);
     // GStreamer gives a toggled port false whatever its default: Active is set as the
     // bundle's default, ON, unless the case sets it.
@@ -205,14 +215,14 @@ TEST_P(OutsideHosts, RenderBitForBitWhatModhostRenders) {
 
     // FFmpeg gives each audio output a channel; GStreamer each port of the output group,
     // where the spare outputs beside the audio output are silent channels.
-    const size_t spares = modhost::lv2::CountOf(module.ports, PortKind::kSpareOut);
+    const size_t spares = modhost::lv2::CountOf(module.stream_ports, PortKind::kSpareOut);
     for (const char* host : {"ffmpeg", "gstreamer"}) {
         SCOPED_TRACE(host);
         const bool gstreamer = std::string(host) == "gstreamer";
         const render_test::Wav expected = gstreamer ? RenderWithModhost(dir, param, module, GstreamerRun(inputs)) : hosted;
         ASSERT_EQ(expected.info.frames, kLength);
         const std::string out = (dir.Path() / (std::string(host) + ".wav")).string();
-        const RunResult run = gstreamer ? RunGstreamer(dir, param, module, in, out) : RunFfmpeg(dir, param, module, in, out);
+        const RunResult run = gstreamer ? RunGstreamer(dir, param, module, in, out) : RunFfmpeg(dir, module.uri, Controls(param, module), in, out);
         ASSERT_EQ(run.exit_code, 0) << run.err << run.out;
         const render_test::Wav bridged = render_test::ReadWav(out);
         const size_t channels = output_channels.size() + (gstreamer ? spares : 0);
@@ -233,8 +243,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostCase{"osc_saw_pitch_set", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}},
         HostCase{"osc_sine_pitch_default", "mod_osc", {{"Waveform", 1}}, {}, {}},
-        // One rising edge inside one of FFmpeg's runs: a change at the step, as in the patch.
-        HostCase{"osc_saw_stepped_sync", "mod_osc", {{"Waveform", 7}}, {{"Pitch", 3.0}}, {}, {{"Sync", {0.0, {{1000, 5.0}}}}}},
         HostCase{"mix_control_set", "x_mix", {}, {{"Mix +/-5", 2.5}}, {{"Signal_A", {-3.0, 3.0}}, {"Signal_B", {4.0, -2.0}}}},
         HostCase{"mix_signal", "x_mix", {{"Mix Mode", 1}}, {},
                  {{"Signal_A", {-3.0, 3.0}}, {"Signal_B", {4.0, -2.0}}, {"Mix +/-5", {-5.0, 5.0}}}},
@@ -243,16 +251,58 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"delay_impulse_active_default", "unit_delay", {}, {}, {}, {{"Signal In", {0.0, {{10, 8.0}, {11, 0.0}}}}}}),
     [](const ::testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
 
-// Every bundle becomes an element: the oscillator's and the mixer's several audio inputs
-// form one group, and their output with its spares another, so GStreamer sees one input
-// pad and one output pad of as many channels.
+// One oscillator's Pulse on another's Sync, in FFmpeg runs of 1024 and of 37 frames (cut so
+// by asetnsamples): the plug-in fed the recorded Pulse renders what modhost renders of the
+// wiring in blocks of the run.
+class SyncFromPulse : public ::testing::TestWithParam<int> {};
+
+TEST_P(SyncFromPulse, FfmpegRendersAsTheWiredPatch) {
+    const int run = GetParam();
+    const Module module = Load("mod_osc");
+    TempDir dir;
+    const std::string patch = dir.Write("patch.json", lv2_test::SyncFromPulsePatch(kRate, run, kLength).dump()).string();
+    const RunResult rendered = RunCommand(dir, {MODHOST_BINARY, "render", patch, "-o", (dir.Path() / "host.wav").string()});
+    ASSERT_EQ(rendered.exit_code, 0) << rendered.err;
+    const render_test::Wav hosted = render_test::ReadWav(dir.Path() / "host.wav");
+    ASSERT_EQ(hosted.info.frames, kLength);
+    std::vector<std::vector<float>> signals;
+    for (const Port& port : module.ports) {
+        if (port.kind != PortKind::kAudioIn) continue;
+        std::vector<float> signal(kLength, 0.0f);
+        if (port.pin.name == "Sync")
+            for (int t = 0; t < kLength; ++t) signal[t] = hosted.frames[static_cast<size_t>(t) * 2];
+        signals.push_back(std::move(signal));
+    }
+    const std::string in = (dir.Path() / "in.wav").string(), out = (dir.Path() / "ffmpeg.wav").string();
+    ASSERT_TRUE(render_test::WriteWav(in, kRate, signals));
+    const RunResult ran =
+        RunFfmpeg(dir, module.uri, lv2_test::SyncedControls(), in, out, "asetnsamples=n=" + std::to_string(run) + ":p=0");
+    ASSERT_EQ(ran.exit_code, 0) << ran.err;
+    const render_test::Wav bridged = render_test::ReadWav(out);
+    ASSERT_EQ(bridged.info.frames, kLength);
+    ASSERT_EQ(bridged.info.channels, 1);
+    for (int t = 0; t < kLength; ++t)
+        ASSERT_EQ(std::memcmp(&bridged.frames[t], &hosted.frames[static_cast<size_t>(t) * 2 + 1], sizeof(float)), 0)
+            << "frame " << t << ": ffmpeg " << bridged.frames[t] << ", modhost " << hosted.frames[static_cast<size_t>(t) * 2 + 1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SyncFromPulse, ::testing::Values(1024, 37));
+
+// Every bundle becomes an element: the oscillator's and the mixer's channel-for-channel forms
+// group their several audio inputs and their output with its spares, so GStreamer sees one
+// input pad and one output pad of as many channels; their plain forms, ungrouped, it leaves.
 TEST(OutsideHosts, GstreamerListsAllFourPlugins) {
     TempDir dir;
     const RunResult listed = RunCommand(dir, {GST_INSPECT, "lv2"},
                                         LilvPath() + " GST_REGISTRY=" + render_test::ShellWord((dir.Path() / "registry.bin").string()));
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
-    for (const char* module : {"mod_osc", "x_mix", "time_to_osc_pitch", "unit_delay"})
-        EXPECT_NE(listed.out.find(GstName(Load(module).uri) + ": "), std::string::npos) << module << "\n" << listed.out;
+    for (const char* name : {"mod_osc", "x_mix", "time_to_osc_pitch", "unit_delay"}) {
+        const Module module = Load(name);
+        EXPECT_NE(listed.out.find(GstName(module.stream_uri) + ": "), std::string::npos) << name << "\n" << listed.out;
+        if (module.stream_uri != module.uri) {
+            EXPECT_EQ(listed.out.find(GstName(module.uri) + ": "), std::string::npos) << name << "\n" << listed.out;
+        }
+    }
 }
 
 }  // namespace

@@ -46,14 +46,16 @@ private:
 
 class Plugin {
 public:
-    // Instantiates the bundle's plug-in; `max_block_length` is offered through the options
-    // feature when given. Instantiated() tells whether the plug-in accepted.
-    Plugin(const std::string& bundle, double sample_rate, std::optional<int32_t> max_block_length = std::nullopt)
+    // Instantiates the bundle's plug-in in that form; `max_block_length` is offered through
+    // the options feature when given. Instantiated() tells whether the plug-in accepted.
+    Plugin(const std::string& bundle, double sample_rate, std::optional<int32_t> max_block_length = std::nullopt,
+           modhost::lv2::PluginForm form = modhost::lv2::PluginForm::kPlain)
         : m_bundle(bundle) {
         m_handle = dlopen((bundle + "/" LV2_BRIDGE_FILE).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (m_handle == nullptr) throw std::runtime_error(bundle + ": " + dlerror());
         const auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(m_handle, "lv2_descriptor"));
-        if (entry == nullptr || (m_descriptor = entry(0)) == nullptr)
+        const uint32_t index = form == modhost::lv2::PluginForm::kPlain ? 0 : 1;
+        if (entry == nullptr || (m_descriptor = entry(index)) == nullptr)
             throw std::runtime_error(bundle + ": no plug-in descriptor");
         std::vector<const LV2_Feature*> features;
         if (max_block_length) {
@@ -70,7 +72,7 @@ public:
         m_instance = m_descriptor->instantiate(m_descriptor, sample_rate, (bundle + "/").c_str(), features.data());
         const auto library = modhost::ModuleLibrary::Load(bundle + "/" LV2_MODULE_FILE);
         modhost::Instance pins(library);
-        m_ports = modhost::lv2::PortLayout(pins.AudioPins());
+        m_ports = modhost::lv2::PortLayout(pins.AudioPins(), form);
         // As a host does, every control starts connected at its default.
         m_controls.resize(m_ports.size());
         if (m_instance == nullptr) return;

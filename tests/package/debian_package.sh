@@ -27,7 +27,7 @@ done
 for module in mod_osc x_mix time_to_osc_pitch unit_delay; do
     grep -q "/lib/.*modhost/modules/$module\.so$" "$work/contents" ||
         { echo "missing from the package: the module library $module.so"; failed=1; }
-    for file in manifest.ttl "$module.ttl" bridge.so module.so; do
+    for file in manifest.ttl "$module.ttl" presets.ttl bridge.so module.so; do
         grep -qx "/usr/lib/lv2/$module.lv2/$file" "$work/contents" ||
             { echo "missing from the package: /usr/lib/lv2/$module.lv2/$file"; failed=1; }
     done

@@ -49,6 +49,12 @@ void CheckChoicesOutOfList(CheckContext& context);
 void CheckLeaks(CheckContext& context);
 void CheckRealtimeSafety(CheckContext& context);
 void CheckCost(CheckContext& context);
+void CheckPinNames(CheckContext& context);
+void CheckRateChanges(CheckContext& context);
+void CheckFpState(CheckContext& context);
+void CheckSmallStack(CheckContext& context);
+void CheckThreads(CheckContext& context);
+void CheckLocale(CheckContext& context);
 
 // How wide the random inputs of a scenario range.
 enum class InputRange {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "host/validate/crash_report.h"
+
 namespace modhost::validate {
 
 namespace {
@@ -35,6 +37,7 @@ void WriteAll(int fd, const std::string& text) {
     dup2(output_fd, STDERR_FILENO);
     close(output_fd);
     const Reporter reporter(report_fd);
+    ReportCrashes(report_fd);
     std::string end = "P\n";
     try {
         work(reporter);
@@ -83,6 +86,7 @@ void ReadReports(const std::string& reports, Outcome& outcome, bool& ended) {
                 outcome.costs.push_back({text.substr(space + 1), std::strtod(text.c_str(), nullptr)});
                 break;
             }
+            case 'W': outcome.crash_place = text; break;
             case 'P': outcome.passed = true; ended = true; break;
             case 'F': outcome.detail = text; ended = true; break;
             default: break;
@@ -178,7 +182,8 @@ Outcome RunIsolated(const std::function<void(const Reporter&)>& work, double tim
     } else if (!ended || !clean_exit) {
         outcome.passed = false;
         const std::string what = WIFSIGNALED(status)
-                                     ? "crashed: " + SignalName(WTERMSIG(status))
+                                     ? "crashed: " + SignalName(WTERMSIG(status)) +
+                                           (outcome.crash_place.empty() ? "" : " " + outcome.crash_place)
                                      : "the check process ended with exit status " + std::to_string(WEXITSTATUS(status));
         const std::string telling = TellingLine(output);
         outcome.detail = telling.empty() ? what : what + ": " + telling;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "host/validate/audio_thread_watch.h"
+#include "host/validate/crash_report.h"
 
 namespace modhost::validate {
 
@@ -365,6 +366,7 @@ void Driver::CheckSleep(int32_t clock, Run& run) {
 void Driver::SendStatus(int32_t pin, int32_t status, Run& run) {
     {
         const AudioThreadScope scope;
+        const ModuleCall call("an event (EV_PIN_STATUS)");
         m_instance->SendStatus(pin, status);
     }
     if (run.realtime_fault.empty() && modhost_watch_violation(nullptr) != nullptr)
@@ -443,6 +445,7 @@ void Driver::CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, c
     const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     {
         const AudioThreadScope scope;
+        const ModuleCall call("the process routine");
         m_instance->ProcessWith(entry, count);
     }
     if (timed)
@@ -463,8 +466,11 @@ void Driver::CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, c
 
 Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>& after_open) {
     Instance& instance = *m_instance;
-    instance.SetSampleRate(scenario.sample_rate);
-    instance.SetBlockSize(scenario.block_size);
+    {
+        const ModuleCall call("MD_SET_SAMPLE_RATE or MD_SET_BLOCK_SIZE");
+        instance.SetSampleRate(scenario.sample_rate);
+        instance.SetBlockSize(scenario.block_size);
+    }
     PrepareBuffers(scenario.block_size);
     *m_call_watch = CallWatch{};
     CallWatch& watch = *m_call_watch;
@@ -472,7 +478,10 @@ Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>&
     watch.record = instance.Record();
     watch.outputs.assign(m_pins.pins.size(), CallWatch::OutputStatus{});
     watch.horizon = SEClockAfter(0, 2 * scenario.block_size);
-    instance.Open();
+    {
+        const ModuleCall call("MD_OPEN");
+        instance.Open();
+    }
     if (after_open) after_open(instance);
     instance.SetClock(scenario.start_clock);
     // What the module reported while it opened takes effect at the run's first sample.
@@ -503,6 +512,7 @@ Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>&
                      m_block_size);
         }
         if (block_first == scenario.reset_at) {
+            const ModuleCall call("MD_RESET");
             instance.Reset(0);
             instance.Reset(3);
         }

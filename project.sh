@@ -11,6 +11,8 @@ PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev n
           libsndfile1-dev libfftw3-dev gnuplot-nox clang scdoc)
 # The tools the tests pipe renders into, the Debian package's checker and the completion's framework.
 PACKAGES+=(sox flac lintian bash-completion)
+# The sources localedef makes the validate tests' decimal-comma locale from, where none is installed.
+PACKAGES+=(locales)
 # LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the
 # hosts the tests run the bundles in: lilv's tools, FFmpeg's lv2 filter, GStreamer's lv2 element.
 PACKAGES+=(lv2-dev lilv-utils sordi ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -104,13 +104,14 @@ const void* FaultingInstruction(void* context) {
 void OnCrash(int signal, siginfo_t* info, void* context) {
     Line line;
     line.Add("W ");
+    line.AddUnsigned(static_cast<unsigned long>(signal));
     if (t_call != nullptr) {
-        line.Add("in ");
+        line.Add(" in ");
         line.Add(t_call);
         line.Add(", ");
     }
     const void* instruction = FaultingInstruction(context);
-    line.Add("at ");
+    line.Add(t_call != nullptr ? "at " : " at ");
     AddPlace(line, instruction);
     // A fault in the C library (a memcpy, an abort) is named by the module's routine that
     // called it.

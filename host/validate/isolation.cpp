@@ -181,10 +181,16 @@ Outcome RunIsolated(const std::function<void(const Reporter&)>& work, double tim
         outcome.detail = text.str();
     } else if (!ended || !clean_exit) {
         outcome.passed = false;
-        const std::string what = WIFSIGNALED(status)
-                                     ? "crashed: " + SignalName(WTERMSIG(status)) +
-                                           (outcome.crash_place.empty() ? "" : " " + outcome.crash_place)
-                                     : "the check process ended with exit status " + std::to_string(WEXITSTATUS(status));
+        // The child's own report names the signal even when a sanitizer ended it by exit.
+        std::string what;
+        if (!outcome.crash_place.empty()) {
+            const size_t place = outcome.crash_place.find(' ');
+            what = "crashed: " + SignalName(std::atoi(outcome.crash_place.c_str())) +
+                   (place == std::string::npos ? "" : outcome.crash_place.substr(place));
+        } else {
+            what = WIFSIGNALED(status) ? "crashed: " + SignalName(WTERMSIG(status))
+                                       : "the check process ended with exit status " + std::to_string(WEXITSTATUS(status));
+        }
         const std::string telling = TellingLine(output);
         outcome.detail = telling.empty() ? what : what + ": " + telling;
     }

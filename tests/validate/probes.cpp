@@ -107,11 +107,16 @@ TEST_P(BrokenProbeTest, FailsItsCheckWithAReplayThatFailsAlike) {
 INSTANTIATE_TEST_SUITE_P(EachCheck, BrokenProbeTest, testing::ValuesIn(kBrokenProbes),
                          [](const testing::TestParamInfo<BrokenProbe>& info) { return std::string(info.param.fault); });
 
+// The unbroken probe, and its variant whose random sequence starts anew at each MD_RESET
+// (which the interface allows), pass every check.
 TEST(ValidateProbe, PassesEveryCheckUnderSeveralSeeds) {
-    for (const char* arguments : {"--seed 1", "--seed 2", "--seed 3", "--seed 1 --level 3 --check choices-out-of-list"}) {
-        const validate_test::Result result = RunModhost(std::string("validate ") + arguments + " " + Probe("validate_probe"));
-        EXPECT_EQ(result.exit_code, 0) << result.out;
-        EXPECT_EQ(result.out.find("FAIL"), std::string::npos) << result.out;
+    for (const char* probe : {"validate_probe", "validate_probe_random_reset"}) {
+        for (const char* arguments :
+             {"--seed 1", "--seed 2", "--seed 3", "--seed 1 --level 3 --check choices-out-of-list"}) {
+            const validate_test::Result result = RunModhost(std::string("validate ") + arguments + " " + Probe(probe));
+            EXPECT_EQ(result.exit_code, 0) << result.out;
+            EXPECT_EQ(result.out.find("FAIL"), std::string::npos) << result.out;
+        }
     }
 }
 

@@ -21,6 +21,12 @@ foreach(target ${VALIDATE_PROBES})
     target_compile_definitions(${target} PRIVATE VALIDATE_FAULT_${fault})
   endif()
 endforeach()
+# A correct variant of the probe, whose noise starts a new random sequence at each MD_RESET,
+# as the interface allows: it passes every check too.
+se_add_module_library(validate_probe_random_reset ${CMAKE_CURRENT_LIST_DIR}/probe/validate_probe.cpp)
+set_target_properties(validate_probe_random_reset PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VALIDATE_PROBE_DIR})
+target_compile_definitions(validate_probe_random_reset PRIVATE VALIDATE_RANDOM_AT_RESET)
+list(APPEND VALIDATE_PROBES validate_probe_random_reset)
 get_property(real_module_libraries GLOBAL PROPERTY SE_MODULE_LIBRARIES)
 list(REMOVE_ITEM real_module_libraries ${VALIDATE_PROBES})
 set_property(GLOBAL PROPERTY SE_MODULE_LIBRARIES ${real_module_libraries})

@@ -2,7 +2,9 @@
 // VALIDATE_FAULT_... definition, breaks exactly one of them, the way a real module might.
 //
 // Out follows In through a slew (coefficient (1 - |Slew|)^2 with |Slew| held to 1), Inverted
-// negates it, Off is silent and sleeps once its zeros fill the host's buffer.
+// negates it, Off is silent and sleeps once its zeros fill the host's buffer. Built with
+// VALIDATE_RANDOM_AT_RESET, a faint dither joins the slew's output, its random sequence new
+// at each MD_RESET, as the interface allows.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -103,6 +105,9 @@ public:
 #if defined(VALIDATE_FAULT_LONG_RUN)
         m_drift = 1.0f;
 #endif
+#if defined(VALIDATE_RANDOM_AT_RESET)
+        m_noise = m_noise_seed;
+#endif
 #if defined(VALIDATE_FAULT_THREADS)
         BuildCurve();
         m_curve_at = 0;
@@ -144,6 +149,11 @@ public:
 
     void OnReset() override {
         SEModule_base::OnReset();
+#if defined(VALIDATE_RANDOM_AT_RESET)
+        // A new random sequence at each reset; an open restarts the current one.
+        m_noise_seed = m_noise_seed * 747796405u + 2891336453u;
+        m_noise = m_noise_seed;
+#endif
 #if defined(VALIDATE_FAULT_RESET)
         m_level *= 0.5f;  // a soft reset, to spare the listener a click
 #else
@@ -234,6 +244,11 @@ public:
 #endif
             Level() += Coefficient(m_slew[k]) * (in - Level());
             m_out[k] = sign * Level() * Gain();
+#if defined(VALIDATE_RANDOM_AT_RESET)
+            // A faint dither, 1 mV at most.
+            m_noise = m_noise * 1664525u + 1013904223u;
+            m_out[k] += 1e-4f * (static_cast<float>(m_noise >> 8) * (1.0f / 16777216.0f) - 0.5f);
+#endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
             // A make-up gain meant to creep towards 1 that creeps away from it instead.
             m_drift *= 1.0005f;
@@ -332,6 +347,10 @@ private:
 #endif
 #if defined(VALIDATE_FAULT_THREADS)
     uint32_t m_curve_at = 0;
+#endif
+#if defined(VALIDATE_RANDOM_AT_RESET)
+    uint32_t m_noise_seed = 1;
+    uint32_t m_noise = 1;
 #endif
 #if defined(VALIDATE_FAULT_LOCALE)
     float m_trim = 0.5f;

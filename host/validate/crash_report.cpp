@@ -147,6 +147,11 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
 
 void ReportCrashes(int report_fd) {
     g_report_fd = report_fd;
+    // A process forked from one that reports keeps its handlers: only the line's way out
+    // is new. Installed again, a handler would pass the signal on to itself.
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
     // The unwinder loads on first use, which a crash handler must not have to do.
     void* frames[2];
     backtrace(frames, 2);

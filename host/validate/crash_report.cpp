@@ -13,6 +13,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#include <sanitizer/rtsan_interface.h>
+#define MODHOST_RTSAN 1
+#endif
+#endif
+
 namespace modhost::validate {
 
 namespace {
@@ -102,6 +109,11 @@ const void* FaultingInstruction(void* context) {
 }
 
 void OnCrash(int signal, siginfo_t* info, void* context) {
+#ifdef MODHOST_RTSAN
+    // A crash inside a process call, where the real-time sanitizer forbids the writes below:
+    // its report would hide where the module died. The process ends anyway.
+    __rtsan_disable();
+#endif
     Line line;
     line.Add("W ");
     line.AddUnsigned(static_cast<unsigned long>(signal));

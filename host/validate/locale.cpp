@@ -16,7 +16,7 @@ namespace {
 
 const char* const kCommaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "es_ES.UTF-8",
                                      "it_IT.UTF-8", "nl_NL.UTF-8", "pt_BR.UTF-8", "ru_RU.UTF-8", "de_DE",
-                                     "fr_FR",       "de_DE@euro"};
+                                     "fr_FR", "de_DE@euro"};
 
 struct CommaLocale {
     locale_t locale = nullptr;

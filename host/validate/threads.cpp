@@ -3,10 +3,10 @@
 // what the same object gives alone. Every trial runs in a process of its own, forked before
 // any object exists, so that what the first object sets up for all (a table built on first
 // use) is set up anew in each trial, by threads that race for it.
+#include <signal.h>
 #include <sys/prctl.h>
 
 #include <latch>
-#include <signal.h>
 #include <thread>
 
 #include "host/validate/checks.h"
@@ -74,7 +74,7 @@ void Trial(const std::shared_ptr<ModuleLibrary>& library, const Reporter& report
         const ThreadRun& mine = runs[static_cast<size_t>(t)];
         Driver alone(library);
         const ModulePins& pins = alone.Pins();
-        const std::string label = alone.Pins().pins.empty() ? "" : mine.scenario.Describe(pins);
+        const std::string label = mine.scenario.Describe(pins);
         reporter.Scenario("thread " + std::to_string(t) + "'s run, on one object alone: " + label);
         const std::optional<std::string> difference = Difference(pins, alone.Play(mine.scenario), mine.run, 0.0);
         if (!difference) continue;

@@ -17,7 +17,7 @@ namespace modhost::validate {
 namespace {
 
 constexpr int kThreads = 4;
-constexpr int kTrials = 24;
+constexpr int kTrials = 48;
 constexpr int32_t kRunLength = 2048;
 constexpr double kTrialTimeoutSeconds = 60.0;
 

@@ -138,17 +138,39 @@ void Life(CheckContext& context, const HostState& host, const std::vector<int16_
     for (size_t k = 0; k < pins.enum_inputs.size(); ++k) instance.SetEnum(pins.enum_inputs[k], row[k]);
     std::vector<Signal> signals(pins.pins.size());
     for (int32_t pin : pins.float_inputs) signals[pin] = RandomSignal(InputRange::Moderate, context.random);
+    uint32_t sample = 0;
+    const auto fill = [&] {
+        for (int32_t pin : pins.float_inputs)
+            for (int32_t k = 0; k < block; ++k) instance.Buffer(pin)[k] = signals[pin].At(sample + static_cast<uint32_t>(k));
+    };
+    fill();
     for (size_t pin = 0; pin < pins.pins.size(); ++pin) {
         if (pins.pins[pin].direction != DR_IN) continue;
         const bool streaming = pins.pins[pin].datatype == DT_FSAMPLE && signals[pin].Streaming();
         instance.SendStatus(static_cast<int32_t>(pin), streaming ? PS_STREAMING : PS_CHANGED_ONCE);
         Require(host, "an event (EV_PIN_STATUS on input " + pins.Name(static_cast<int32_t>(pin)) + ")");
     }
-    uint32_t sample = 0;
     for (int32_t b = 0; b < 24; ++b) {
         if (b > 0) instance.StartBlock();
-        for (int32_t pin : pins.float_inputs)
-            for (int32_t k = 0; k < block; ++k) instance.Buffer(pin)[k] = signals[pin].At(sample + static_cast<uint32_t>(k));
+        // Changes and resets come at a block's first sample, where the buffers hold the new
+        // signal already.
+        int32_t changed = -1;
+        if (b > 0 && context.random.OneIn(4) && !pins.float_inputs.empty()) {
+            changed = pins.float_inputs[static_cast<size_t>(context.random.Below(
+                static_cast<int32_t>(pins.float_inputs.size())))];
+            signals[changed] = RandomSignal(InputRange::Moderate, context.random);
+        }
+        fill();
+        if (changed >= 0) {
+            instance.SendStatus(changed, signals[changed].Streaming() ? PS_STREAMING : PS_CHANGED_ONCE);
+            Require(host, "an event (EV_PIN_STATUS on input " + pins.Name(changed) + ")");
+        }
+        if (b == 12) {
+            instance.Reset(0);
+            Require(host, "MD_RESET 0");
+            instance.Reset(3);
+            Require(host, "MD_RESET 3");
+        }
         for (int32_t done = 0; done < block;) {
             const int32_t count = 1 + context.random.Below(block - done);
             instance.Process(count);
@@ -157,19 +179,6 @@ void Life(CheckContext& context, const HostState& host, const std::vector<int16_
             done += count;
         }
         sample += static_cast<uint32_t>(block);
-        if (context.random.OneIn(4) && !pins.float_inputs.empty()) {
-            const int32_t pin = pins.float_inputs[static_cast<size_t>(context.random.Below(
-                static_cast<int32_t>(pins.float_inputs.size())))];
-            signals[pin] = RandomSignal(InputRange::Moderate, context.random);
-            instance.SendStatus(pin, signals[pin].Streaming() ? PS_STREAMING : PS_CHANGED_ONCE);
-            Require(host, "an event (EV_PIN_STATUS on input " + pins.Name(pin) + ")");
-        }
-        if (b == 12) {
-            instance.Reset(0);
-            Require(host, "MD_RESET 0");
-            instance.Reset(3);
-            Require(host, "MD_RESET 3");
-        }
     }
     instance.Close();
     Require(host, "MD_CLOSE");

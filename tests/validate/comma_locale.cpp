@@ -28,7 +28,9 @@ public:
         if (HasCommaLocale()) return;
         const std::string directory = VALIDATE_LOCALE_DIR;
         setenv("LOCPATH", directory.c_str(), 1);
-        if (HasCommaLocale()) return;
+        // Told by its files: the C library keeps what it reads under LOCPATH to the end.
+        const std::string numeric = directory + "/" + kLocale + "/LC_NUMERIC";
+        if (access(numeric.c_str(), R_OK) == 0) return;
         // Made aside and renamed into place, since the tests run in parallel processes.
         const std::string made = directory + ".making." + std::to_string(getpid());
         const std::string command = "mkdir -p '" + made + "' && localedef -i de_DE -f UTF-8 '" + made + "/" + kLocale +
@@ -36,7 +38,7 @@ public:
                                     "' '" + directory + "/" + kLocale + "' 2>/dev/null; rm -rf '" + made + "'";
         const int ignored = std::system(command.c_str());
         (void)ignored;
-        ASSERT_TRUE(HasCommaLocale()) << "no locale " << kLocale << " could be made in " << directory
+        ASSERT_EQ(access(numeric.c_str(), R_OK), 0) << "no locale " << kLocale << " could be made in " << directory
                                       << " (localedef and the locales package's sources are needed)";
     }
 };

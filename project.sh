@@ -17,6 +17,8 @@ PACKAGES+=(locales)
 # hosts the tests run the bundles in: lilv's tools, FFmpeg's lv2 filter, GStreamer's lv2 element.
 PACKAGES+=(lv2-dev lilv-utils sordi ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
            gstreamer1.0-plugins-bad)
+# Pd externals: Pd's headers, and Pd itself, which runs them in the tests and the peer benchmark.
+PACKAGES+=(puredata-dev puredata-core)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Installs those of the named packages that are missing.

@@ -3,7 +3,14 @@
 # and Csound, interleaved run by run; prints the median wall time of each as nanoseconds
 # per voice-sample and as a ratio to modhost.
 # Usage: bench/peers.sh [BUILD_DIR] [RUNS]   (defaults: build, 7)
+#        bench/peers.sh --pd [BUILD_DIR] [RUNS]: the modules as Pd externals against Pd's own
+#        objects, all in Pd, each run pinned to one core (PEERS_CORE, default 2); CPU times.
 set -euo pipefail
+pd_only=no
+if [ "${1:-}" = --pd ]; then
+    pd_only=yes
+    shift
+fi
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-7}
 voices=${PEERS_VOICES:-64} seconds=${PEERS_SECONDS:-60} rate=48000 block=64
@@ -71,15 +78,38 @@ pd_frame_connections() {
     echo "#X connect 5 0 4 0;"
 }
 
-pd_patch() {  # pd_patch OBJECT (osc~ or phasor~)
-    local object=$1 k
+# pd_patch NAME OBJECT [ARGUMENTS]: 64 OBJECTs, voice k given the words `ARGUMENTS k` prints
+# (by default its frequency), into $work/pd_NAME.pd.
+pd_patch() {
+    local name=$1 object=$2 arguments=${3:-hertz} k
     {
         pd_frame
-        for ((k = 0; k < voices; ++k)); do echo "#X obj 10 $((130 + k)) $object $(hertz $k);"; done
+        for ((k = 0; k < voices; ++k)); do echo "#X obj 10 $((130 + k)) $object $($arguments $k);"; done
         pd_frame_connections
         # Signal inlets sum what reaches them.
         for ((k = 0; k < voices; ++k)); do echo "#X connect $((6 + k)) 0 4 0;"; done
-    } >"$work/pd_$object.pd"
+    } >"$work/pd_$name.pd"
+}
+# The oscillator as a Pd external takes the voice's pitch in volts.
+pitch_argument() { echo "Pitch=$(volts "$1")V"; }
+
+# The modulated workload with the externals: per voice an LFO (Hz volt mode, 0.5 Hz) into
+# the Pitch inlet of a sine whose own Pitch is 0 V, as modhost's modulated patch has it.
+pd_external_modulated_patch() {
+    local k base
+    {
+        pd_frame
+        for ((k = 0; k < voices; ++k)); do
+            echo "#X obj 10 $((130 + 2 * k)) mod_osc~ Waveform=Sine Pitch_Volt_Mode=Hz Pitch=0.5V;"
+            echo "#X obj 10 $((131 + 2 * k)) mod_osc~ Waveform=Sine Pitch=0;"
+        done
+        pd_frame_connections
+        for ((k = 0; k < voices; ++k)); do
+            base=$((6 + 2 * k))
+            echo "#X connect $base 0 $((base + 1)) 0;"
+            echo "#X connect $((base + 1)) 0 4 0;"
+        done
+    } >"$work/pd_mod_osc_modulated.pd"
 }
 
 # osc~ 0.5 -> *~ 60 -> +~ 69 -> mtof~ -> osc~ per voice: +-5 octaves around 440 Hz.
@@ -127,6 +157,48 @@ ORC
 # Each entry: a label and the command that renders it.
 labels=() commands=()
 add() { labels+=("$1"); commands+=("$2"); }
+
+# Pd alone: the externals and Pd's own objects in pairs, interleaved, every run pinned to
+# one core; the CPU time (user and system) of each run.
+if [ "$pd_only" = yes ]; then
+    core=${PEERS_CORE:-2}
+    pd_run="taskset -c $core pd -nogui -noaudio -batch -noprefs -nrt -r $rate -path '$build/pd/modsynth'"
+    pd_patch mod_osc_Sine "mod_osc~ Waveform=Sine" pitch_argument
+    pd_patch osc~ osc~
+    pd_patch mod_osc_Saw "mod_osc~ Waveform=Saw" pitch_argument
+    pd_patch phasor~ phasor~
+    pd_external_modulated_patch
+    pd_modulated_patch
+    add "Pd mod_osc~ Sine" "$pd_run '$work/pd_mod_osc_Sine.pd'"
+    add "Pd osc~" "$pd_run '$work/pd_osc~.pd'"
+    add "Pd mod_osc~ Saw" "$pd_run '$work/pd_mod_osc_Saw.pd'"
+    add "Pd phasor~" "$pd_run '$work/pd_phasor~.pd'"
+    add "Pd mod_osc~ LFO into mod_osc~" "$pd_run '$work/pd_mod_osc_modulated.pd'"
+    add "Pd osc~ into mtof~ into osc~" "$pd_run '$work/pd_modulated.pd'"
+    declare -A cpu
+    TIMEFORMAT='%3U %3S'
+    for ((run = 0; run < runs; ++run)); do
+        for i in "${!labels[@]}"; do
+            spent=$( { time eval "${commands[$i]}" >/dev/null 2>&1; } 2>&1 ) || { echo "failed: ${labels[$i]}" >&2; exit 1; }
+            cpu[$i]+="$(echo "$spent" | awk '{ printf "%d", ($1 + $2) * 1e9 }') "
+        done
+    done
+    samples=$((voices * seconds * rate))
+    median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    echo "Pd alone: $voices voices x $seconds s x $rate Hz, block $block, CPU time, median of $runs interleaved runs on core $core"
+    printf '%-34s %16s %14s\n' workload "CPU ns/voice-sample" "x Pd's own"
+    for i in "${!labels[@]}"; do
+        per=$(echo "${cpu[$i]}" | median | awk -v n="$samples" '{ printf "%.3f", $1 / n }')
+        if ((i % 2 == 0)); then
+            own=$(echo "${cpu[$((i + 1))]}" | median | awk -v n="$samples" '{ printf "%.3f", $1 / n }')
+            printf '%-34s %16s %14s\n' "${labels[$i]}" "$per" "$(awk -v a="$per" -v b="$own" 'BEGIN { printf "%.2f", a / b }')"
+        else
+            printf '%-34s %16s %14s\n' "${labels[$i]}" "$per" 1.00
+        fi
+    done
+    exit 0
+fi
+
 modhost_modulated_patch
 add "modhost LFO into Oct Pitch --null" "'$build/modhost' render '$work/modhost_modulated.json' --null -q"
 for wave in Sine Saw; do
@@ -137,8 +209,8 @@ for wave in Sine Saw; do
         "'$build/modhost' render '$work/modhost_${wave}_yes.json' -q -o '$work/modhost.wav'"
 done
 if command -v pd >/dev/null; then
-    pd_patch osc~
-    pd_patch phasor~
+    pd_patch osc~ osc~
+    pd_patch phasor~ phasor~
     add "Pd osc~ (Sine)" "pd -nogui -batch -noprefs -nrt -r $rate '$work/pd_osc~.pd'"
     add "Pd phasor~ (Saw)" "pd -nogui -batch -noprefs -nrt -r $rate '$work/pd_phasor~.pd'"
     pd_modulated_patch

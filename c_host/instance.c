@@ -34,17 +34,17 @@ static intptr_t SE_CALL AnswerHost(ModuleHostRecord* record, int32_t opcode, int
 
 static intptr_t Dispatch(Instance* instance, int32_t opcode, int32_t index, int32_t value, void* ptr,
                          float number) {
-    EnterModuleCall();
+    EnterModuleCall("the dispatcher");
     const intptr_t answer = instance->record->dispatcher(instance->record, opcode, index, value, ptr, number);
-    LeaveModuleCall("the dispatcher");
+    LeaveModuleCall();
     return answer;
 }
 
 int CreateInstance(const ModuleLibrary* library, Instance* instance) {
     memset(instance, 0, sizeof *instance);
-    EnterModuleCall();
+    EnterModuleCall("makeModule");
     instance->record = (ModuleHostRecord*)library->make_module(0, SE_KIND_AUDIO, &AnswerHost, instance);
-    LeaveModuleCall("makeModule");
+    LeaveModuleCall();
     if (instance->record == NULL) return -1;
     for (int32_t index = 0; index < kMaxDescriptions; ++index) {
         SEPinProperties properties;
@@ -113,15 +113,15 @@ void SendInstanceStatus(Instance* instance, int32_t pin, int32_t status) {
     event.int_value = status;
     event.ptr_value = pin;
     instance->sleeping = 0;
-    EnterModuleCall();
+    EnterModuleCall("an event");
     instance->record->event(instance->record->object, &event);
-    LeaveModuleCall("an event");
+    LeaveModuleCall();
 }
 
 void ProcessInstance(Instance* instance, int32_t count) {
-    EnterModuleCall();
+    EnterModuleCall("a process routine");
     instance->record->process(instance->record->object, instance->clock - instance->block_start, count);
-    LeaveModuleCall("a process routine");
+    LeaveModuleCall();
     instance->clock += count;
 }
 

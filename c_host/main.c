@@ -1,7 +1,8 @@
 /* c_host: renders a plan through the module libraries of a folder and writes the recorded
  * pins as raw little-endian 32-bit floats, one frame of all channels per sample. With
  * --fp-state it makes every call into a module in the given x87 control word and MXCSR and
- * fails when a call hands back another state. */
+ * fails when a call hands back another state, its status flags included; with --fp-traps as
+ * well, every exception is unmasked in that state, so that a call computing in it traps. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -34,20 +35,27 @@ static int Render(const Plan* plan, const char* module_folder, FILE* out) {
     return 0;
 }
 
+static const char kUsage[] = "usage: c_host [--fp-state X87_CONTROL:MXCSR [--fp-traps]] PLAN MODULE_FOLDER OUT.f32\n";
+
 int main(int argc, char** argv) {
     char error[1200];
-    if (argc == 6 && strcmp(argv[1], "--fp-state") == 0) {
+    if (argc >= 3 && strcmp(argv[1], "--fp-state") == 0) {
         CallFpState state;
         if (ParseCallFpState(argv[2], &state, error, sizeof error) != 0) {
             fprintf(stderr, "c_host: %s\n", error);
             return 2;
         }
-        UseCallFpState(&state);
         argc -= 2;
         argv += 2;
+        if (argc >= 2 && strcmp(argv[1], "--fp-traps") == 0) {
+            state = UnmaskedCallFpState(state);
+            --argc;
+            ++argv;
+        }
+        UseCallFpState(&state);
     }
     if (argc != 4) {
-        fprintf(stderr, "usage: c_host [--fp-state X87_CONTROL:MXCSR] PLAN MODULE_FOLDER OUT.f32\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     Plan plan;

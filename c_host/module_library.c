@@ -16,13 +16,13 @@
 
 /* Loading runs the library's own start-up code, so it counts as a call into the module. */
 static void* OpenLibrary(const char* path) {
-    EnterModuleCall();
+    EnterModuleCall("loading the library");
 #if defined(_WIN32)
     void* handle = (void*)LoadLibraryA(path);
 #else
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
 #endif
-    LeaveModuleCall("loading the library");
+    LeaveModuleCall();
     return handle;
 }
 
@@ -61,9 +61,9 @@ int LoadModuleLibrary(const char* folder, const char* name, ModuleLibrary* libra
     /* A host reads the description before it makes anything. */
     ModuleProperties properties;
     memset(&properties, 0, sizeof properties);
-    EnterModuleCall();
+    EnterModuleCall("getModuleProperties");
     const int32_t described = library->get_module_properties(0, &properties);
-    LeaveModuleCall("getModuleProperties");
+    LeaveModuleCall();
     if (described != 1) {
         snprintf(error, error_size, "%s: getModuleProperties refuses module 0", path);
         UnloadModuleLibrary(library);
@@ -74,12 +74,12 @@ int LoadModuleLibrary(const char* folder, const char* name, ModuleLibrary* libra
 
 void UnloadModuleLibrary(ModuleLibrary* library) {
     if (library->handle == NULL) return;
-    EnterModuleCall();
+    EnterModuleCall("unloading the library");
 #if defined(_WIN32)
     FreeLibrary((HMODULE)library->handle);
 #else
     dlclose(library->handle);
 #endif
-    LeaveModuleCall("unloading the library");
+    LeaveModuleCall();
     library->handle = NULL;
 }

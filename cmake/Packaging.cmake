@@ -1,5 +1,5 @@
-# The Debian package of the command line, the module libraries, the LV2 bundles, the man
-# pages, the completion and the licence: `cpack -G DEB` in a build configured with
+# The Debian package of the command line, the module libraries, the LV2 bundles, the Pd
+# externals, the man pages, the completion and the licence: `cpack -G DEB` in a build configured with
 # CMAKE_INSTALL_PREFIX=/usr (./project.sh package does it).
 set(CPACK_PACKAGE_NAME modhost)
 set(CPACK_PACKAGE_VENDOR "The modsynth-modules developers")
@@ -7,10 +7,10 @@ set(CPACK_PACKAGE_CONTACT "The modsynth-modules developers <modsynth-modules@use
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "headless host and modulation modules for a modular synthesizer")
 set(CPACK_PACKAGE_DESCRIPTION
     "Four modulation modules (an LFO with nineteen waveforms, a cross mixer, a\n"
-    "period-to-pitch converter and a one-sample delay) as shared libraries and as\n"
-    "LV2 plug-ins, and modhost, which loads the libraries as the synthesizer host\n"
-    "does, shows their pins, renders patches of them to sound files, plots and CSV\n"
-    "files, and validates module libraries.")
+    "period-to-pitch converter and a one-sample delay) as shared libraries, as\n"
+    "LV2 plug-ins and as Pd externals, and modhost, which loads the libraries as\n"
+    "the synthesizer host does, shows their pins, renders patches of them to sound\n"
+    "files, plots and CSV files, and validates module libraries.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -26,7 +26,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # gnuplot draws the plots; without it everything but --plot works.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnuplot-nox | gnuplot")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sox, flac, lilv-utils, bash-completion")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sox, flac, lilv-utils, puredata-core, bash-completion")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Debian's own file modes: no group-writable folders in the package.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "fuzz/host_fp_state.h"
+
 namespace fuzz {
 
 namespace {
@@ -44,14 +46,16 @@ void Broken(const std::string& what) {
 }
 
 FuzzHost::FuzzHost(MakeModuleFn make_module)
-    : m_record(static_cast<ModuleHostRecord*>(make_module(0, SE_KIND_AUDIO, &FuzzHost::Callback, this))) {}
+    : m_record(static_cast<ModuleHostRecord*>(CallStates().Run(
+          "makeModule", [&] { return make_module(0, SE_KIND_AUDIO, &FuzzHost::Callback, this); }))) {}
 
 FuzzHost::~FuzzHost() {
     if (m_record != nullptr && Dispatch(MD_CLOSE) != 1) Broken("MD_CLOSE did not answer 1");
 }
 
 intptr_t FuzzHost::Dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float number) {
-    return m_record->dispatcher(m_record, opcode, index, value, ptr, number);
+    return CallStates().Run("the dispatcher",
+                            [&] { return m_record->dispatcher(m_record, opcode, index, value, ptr, number); });
 }
 
 void FuzzHost::ReadPins() {
@@ -126,7 +130,7 @@ void FuzzHost::SendEvent(int32_t type, int32_t int_value, int16_t short_value, i
         m_changed[ptr_value] = false;
         --m_unnotified;
     }
-    m_record->event(m_record->object, &event);
+    CallStates().Run("an event", [&] { m_record->event(m_record->object, &event); });
 }
 
 void FuzzHost::Process(int32_t count, bool honour_sleep) {
@@ -136,8 +140,9 @@ void FuzzHost::Process(int32_t count, bool honour_sleep) {
         if (held) m_unwritten.clear();
         for (int32_t pin = 0; pin < m_pin_count; ++pin) m_before[pin] = m_buffers[pin];
         m_in_process = true;
-        m_record->process(m_record->object, offset, count);
+        CallStates().Run("a process call", [&] { m_record->process(m_record->object, offset, count); });
         m_in_process = false;
+        CallStates().Outcome(m_sleeping, "a sleep request");
         // A module may hold what its buffer held (a hold switched on at once) if it asks
         // for sleep within a block; one that keeps running on without writing is broken.
         if (!m_unwritten.empty() && m_unwritten_for >= m_block_size) Broken(m_unwritten);
@@ -149,6 +154,7 @@ void FuzzHost::Process(int32_t count, bool honour_sleep) {
             if (output && !(SameBits(m_buffers[pin], m_before[pin], 0, offset) &&
                             SameBits(m_buffers[pin], m_before[pin], offset + count, m_block_size)))
                 Broken("a process call wrote outside its samples on pin " + std::to_string(pin));
+            if (output) CallStates().Samples(m_buffers[pin].data() + offset, count, pin);
             if (!output || held || !m_unwritten.empty()) continue;
             const float* samples = m_buffers[pin].data();
             const float* unwritten = std::find_if(samples + offset, samples + offset + count, Unwritten);

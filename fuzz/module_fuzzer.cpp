@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/host_fp_state.h"
 #include "host/library.h"
 
 namespace {
@@ -99,13 +100,16 @@ void CheckDescriptions(FuzzInput& in, FuzzHost& host) {
 }
 
 void DriveGui(FuzzInput& in) {
-    auto* record = static_cast<GuiHostRecord*>(g_library->MakeModule()(0, SE_KIND_GUI, nullptr, nullptr));
+    auto* record = static_cast<GuiHostRecord*>(
+        fuzz::CallStates().Run("makeModule", [] { return g_library->MakeModule()(0, SE_KIND_GUI, nullptr, nullptr); }));
     if (record == nullptr) fuzz::Broken("no GUI object");
     for (int calls = static_cast<int>(in.Below(8)); calls > 0; --calls) {
         const int32_t opcode = in.Pick({0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 100, -1});
-        record->dispatcher(record, opcode, in.Int(), in.Int(), in.Int(), in.Int());
+        const int32_t a = in.Int(), b = in.Int(), c = in.Int(), d = in.Int();
+        fuzz::CallStates().Run("the GUI dispatcher", [&] { return record->dispatcher(record, opcode, a, b, c, d); });
     }
-    if (record->dispatcher(record, 1, 0, 0, 0, 0) != 1) fuzz::Broken("GUI opcode 1 did not answer 1");
+    if (fuzz::CallStates().Run("the GUI dispatcher", [&] { return record->dispatcher(record, 1, 0, 0, 0, 0); }) != 1)
+        fuzz::Broken("GUI opcode 1 did not answer 1");
 }
 
 void Act(FuzzInput& in, FuzzHost& host) {
@@ -161,14 +165,8 @@ void Act(FuzzInput& in, FuzzHost& host) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_library = modhost::ModuleLibrary::Load(FUZZ_MODULE_PATH);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// One run of the input's actions, every call made in the run's floating-point states.
+void RunActions(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     FuzzHost host(g_library->MakeModule());
     if (!host.Made()) fuzz::Broken("makeModule(0, 1) gave no object");
@@ -176,5 +174,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.ReadPins();
     Open(in, host);
     for (int action = 0; action < kMaxActions && !in.Empty(); ++action) Act(in, host);
+}
+
+// The states of the repeated run follow from the input, so that a finding reproduces.
+uint64_t StateSeed(const uint8_t* data, size_t size) {
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_library = modhost::ModuleLibrary::Load(FUZZ_MODULE_PATH);
+    return 0;
+}
+
+// Each input runs twice: in the host's default floating-point state, then with every call in
+// a random state, which must give the same samples.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::CallStates().StartReference();
+    RunActions(data, size);
+    fuzz::CallStates().StartVaried(StateSeed(data, size));
+    RunActions(data, size);
     return 0;
 }

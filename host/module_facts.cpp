@@ -1,6 +1,8 @@
 // Module and pin descriptions turned into readable defaults, ranges and flag words.
 #include "host/module_facts.h"
 
+#include "host/pin_symbols.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -101,6 +103,9 @@ ModuleFacts ReadModuleFacts(const std::string& library_path) {
     ModuleFacts facts{library_path, library->Description(), {}};
     Instance instance(library);
     for (const PinDescription& pin : instance.Pins()) facts.pins.push_back(FactsOf(pin));
+    SymbolSet symbols;
+    for (const SymbolPin& named : PluginPins(instance.AudioPins(), symbols))
+        facts.pins[static_cast<size_t>(named.pin->description_index)].symbol = named.symbol;
     return facts;
 }
 

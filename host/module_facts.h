@@ -19,6 +19,7 @@ struct VoltRange {
 struct PinFacts {
     int32_t number = -1;  // audio-side pin number; -1 for a GUI-only pin
     std::string name;
+    std::string symbol;        // what LV2 hosts and Pd set the pin by (PluginPins); empty for a pin they do not reach
     std::string direction;     // DirectionName
     std::string datatype;      // DataTypeName
     std::string default_text;  // "5 V", "Sine"; empty when the module gives no default

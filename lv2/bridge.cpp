@@ -1,6 +1,8 @@
 // The bridge's real-time path: LV2 port buffers in, pin status events, process stretches.
 #include "lv2/bridge.h"
 
+#include "host/control_sum.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,31 +13,17 @@ namespace {
 
 constexpr int32_t kNoStatus = -1;
 
-uint32_t Bits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // The first sample whose bits differ from the first one, or `count` when all hold one
 // value: bit for bit, so that a buffer of one NaN value still counts as holding one value.
 uint32_t FirstOtherValue(const float* samples, uint32_t count) {
-    const uint32_t first = Bits(samples[0]);
+    const uint32_t first = FloatBits(samples[0]);
     for (uint32_t i = 1; i < count; ++i)
-        if (Bits(samples[i]) != first) return i;
+        if (FloatBits(samples[i]) != first) return i;
     return count;
 }
 
 // A control in volts as the sample a patch holds for that many volts.
 float SampleOfVolts(float volts) { return static_cast<float>(static_cast<double>(volts) / 10.0); }
-
-// A silent signal (+0) gives the control as it is, a control at +0 the signal as it is;
-// otherwise their sum. So a control alone, or a signal alone, reaches the module bit for bit.
-float Combine(float control, float signal) {
-    if (Bits(signal) == 0) return control;
-    if (Bits(control) == 0) return signal;
-    return control + signal;
-}
 
 // Control values outside the choices are clamped to them (a host may send any float); NaN
 // leaves the current choice.
@@ -132,17 +120,17 @@ void Bridge::ReadInputs(uint32_t sample_count) {
             // A host that leaves the control unconnected gets its default.
             const auto* control = static_cast<const float*>(m_states[port.partner].data);
             state.control = SampleOfVolts(control != nullptr ? *control : m_ports[port.partner].default_volts);
-            const float value = Combine(state.control, signal[0]);
-            const uint32_t bits = Bits(value);
+            const float value = SignalPlusControl(state.control, signal[0]);
+            const uint32_t bits = FloatBits(value);
             const bool held = one_value || one_step;
             if (held && (m_fresh || state.streaming || bits != state.last_bits))
                 state.pending = PS_CHANGED_ONCE;
             else if (!held && (m_fresh || !state.streaming))
                 state.pending = PS_STREAMING;
             state.streaming = !held;
-            state.last_bits = one_step ? Bits(Combine(state.control, signal[other])) : bits;
+            state.last_bits = one_step ? FloatBits(SignalPlusControl(state.control, signal[other])) : bits;
             // A control at +0 leaves the signal as it is: the host's buffer serves.
-            if (Bits(state.control) == 0) {
+            if (FloatBits(state.control) == 0) {
                 state.feed = Feed::kPassed;
             } else if (one_value) {
                 // Filled again only where the value or the length is new to the buffer.
@@ -203,7 +191,7 @@ void Bridge::BindInputs(uint32_t first, int32_t count) {
         }
         if (state.feed == Feed::kSummed) {
             const float control = state.control;
-            for (int32_t i = 0; i < count; ++i) input[i] = Combine(control, signal[i]);
+            for (int32_t i = 0; i < count; ++i) input[i] = SignalPlusControl(control, signal[i]);
         }
         m_instance->BindBuffer(port.pin.pin_number, input);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/instance.h"
+#include "host/pin_symbols.h"
 
 namespace modhost::lv2 {
 
@@ -32,7 +33,7 @@ struct Port {
     bool enables = false;  // kChoiceIn: the module's "Active" switch, ON in a fresh instance
 };
 
-// The ports in pin order: DT_FSAMPLE inputs and outputs as audio ports, DT_ENUM inputs as
+// The ports in pin order, named by PluginPins: DT_FSAMPLE inputs and outputs as audio ports, DT_ENUM inputs as
 // integer control ports; then one volt control per DT_FSAMPLE input, in pin order, so that
 // the indices of the ports before them stay what they were; last, where the audio inputs
 // outnumber the audio outputs, as many spare outputs as make up the difference. Pins of
@@ -40,9 +41,5 @@ struct Port {
 std::vector<Port> PortLayout(const std::vector<const PinDescription*>& audio_pins);
 
 size_t CountOf(const std::vector<Port>& ports, PortKind kind);
-
-// The pin name with every run of characters outside [A-Za-z0-9] turned into one '_', no
-// '_' at either end, "pin" for a name with nothing left and "pin_" before a leading digit.
-std::string SymbolFromName(const std::string& name);
 
 }  // namespace modhost::lv2

@@ -12,6 +12,7 @@
 #include "mod_osc/phase_input.h"
 #include "mod_osc/shape_context.h"
 #include "mod_osc/tables.h"
+#include "se_sdk2/fp_state.h"
 
 namespace mod_osc {
 
@@ -191,7 +192,9 @@ struct SharkLFormula : InCycles {
 // The exact sine, for when the table's interpolation error matters. Its argument and its
 // stored float are taken under floor rounding like every other shape; the sine itself
 // gives the same value under any rounding, and runs under rounding to nearest, which it
-// would otherwise switch to and back on every call.
+// would otherwise switch to and back on every call. On 32-bit x86 the sine computes on the
+// x87, so it runs in the module's x87 state too: the host's flags stay as they were, and
+// an exception the host unmasked there cannot trap.
 struct PureSineFormula : InCycles {
     using InCycles::InCycles;
     MOD_OSC_PASS static void WriteChunk(const double* x, int32_t n, float* out) {
@@ -200,6 +203,7 @@ struct PureSineFormula : InCycles {
         FloorRounding::Stored(wave);
         {
             const FloorRounding::Nearest nearest;
+            [[maybe_unused]] const se::RuntimeMathState runtime_maths;
             for (int32_t i = 0; i < n; ++i) wave[i] = std::sin(wave[i]);
             FloorRounding::Stored(wave);
         }

@@ -43,7 +43,7 @@ std::string Joined(const std::vector<std::string>& words, const char* separator)
 // One row of the pin table, cell by cell; an empty cell shows as "-".
 std::vector<std::string> Row(const PinFacts& pin) {
     const std::string last = pin.choices.empty() ? pin.range_text : Joined(pin.choices, ", ");
-    std::vector<std::string> row{pin.number >= 0 ? std::to_string(pin.number) : "gui", pin.name, pin.direction,
+    std::vector<std::string> row{pin.number >= 0 ? std::to_string(pin.number) : "gui", pin.name, pin.symbol, pin.direction,
                                  pin.datatype, pin.default_text, Joined(pin.flags, ","), last};
     for (std::string& cell : row)
         if (cell.empty()) cell = "-";
@@ -74,7 +74,7 @@ void PrintText(const ModuleFacts& facts) {
     for (std::string line; std::getline(lines, line);) std::cout << "  " << line << "\n";
 
     std::cout << "\nPins (float values in volts; a patch writes 5 V as \"5V\", \"5000mV\" or 5):\n";
-    std::vector<std::vector<std::string>> rows{{"pin", "name", "dir", "type", "default", "flags", "choices / range"}};
+    std::vector<std::vector<std::string>> rows{{"pin", "name", "symbol", "dir", "type", "default", "flags", "choices / range"}};
     for (const PinFacts& pin : facts.pins) rows.push_back(Row(pin));
     PrintTable(rows);
 }

@@ -23,6 +23,7 @@ Json PinJson(const PinFacts& pin) {
     Json json = {
         {"number", pin.number >= 0 ? Json(pin.number) : Json()},
         {"name", pin.name},
+        {"symbol", pin.symbol.empty() ? Json() : Json(pin.symbol)},
         {"direction", pin.direction},
         {"datatype", pin.datatype},
         {"default", pin.default_text.empty() ? Json() : Json(pin.default_text)},

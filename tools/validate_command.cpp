@@ -20,7 +20,8 @@ namespace modhost::tool {
 
 namespace {
 
-constexpr double kDefaultTimeout = 120.0;
+// Loading a library in a child, before its pace is known.
+constexpr double kLoadTimeout = 60.0;
 
 struct ValidateOptions {
     std::vector<std::string> libraries;
@@ -29,7 +30,8 @@ struct ValidateOptions {
     bool seed_given = false;
     int level = validate::kDefaultLevel;
     bool json = false;
-    double timeout = kDefaultTimeout;
+    double timeout = 0.0;  // seconds a check may take; 0: in proportion to its work
+    size_t jobs = 0;       // checks run at once; 0: one per processor
 };
 
 struct LibraryReport {
@@ -52,7 +54,7 @@ std::string ReplayCommand(const ValidateOptions& options, const std::string& che
     command << "modhost validate --seed " << options.seed;
     if (options.level != validate::kDefaultLevel) command << " --level " << options.level;
     command << " --check " << check;
-    if (options.timeout != kDefaultTimeout) command << " --timeout " << options.timeout;
+    if (options.timeout > 0.0) command << " --timeout " << options.timeout;
     command << " " << ShellWord(path);
     return command.str();
 }
@@ -152,13 +154,16 @@ int RunValidate(ValidateOptions& options) {
     if (!options.seed_given) options.seed = std::random_device{}();
 
     std::vector<LibraryReport> reports;
+    std::vector<validate::CheckJob> jobs;
+    std::vector<std::pair<size_t, size_t>> slots;  // by job: its report and its row there
     for (const std::string& path : options.libraries) {
         struct stat info {};
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             std::cerr << "modhost validate: " << path << ": no such file\n";
             return kExitBadInput;
         }
-        const validate::Outcome probe = validate::ProbeLibrary(path, options.timeout);
+        const validate::Outcome probe =
+            validate::ProbeLibrary(path, options.timeout > 0.0 ? options.timeout : kLoadTimeout);
         LibraryReport report{path, probe.note, {}};
         if (probe.died) {
             // Loading itself runs the library's code: a crash there is its first failure.
@@ -167,12 +172,22 @@ int RunValidate(ValidateOptions& options) {
             std::cerr << "modhost validate: " << probe.detail << "\n";  // names the path
             return kExitBadInput;
         } else {
-            for (const std::string& check : options.checks)
-                report.checks.emplace_back(
-                    check, validate::RunCheck(path, check, options.seed, options.level, options.timeout));
+            validate::TimeLimit limit;
+            limit.fixed_seconds = options.timeout;
+            if (options.timeout <= 0.0) limit = validate::CalibratedLimit(path);
+            for (const std::string& check : options.checks) {
+                slots.emplace_back(reports.size(), report.checks.size());
+                report.checks.emplace_back(check, validate::Outcome{});
+                jobs.push_back({path, check, limit});
+            }
         }
         reports.push_back(std::move(report));
     }
+
+    // Every check of every library in one pool of child processes; the table keeps its order.
+    const size_t parallel = options.jobs > 0 ? options.jobs : validate::AvailableProcessors();
+    const std::vector<validate::Outcome> outcomes = validate::RunChecks(jobs, options.seed, options.level, parallel);
+    for (size_t k = 0; k < jobs.size(); ++k) reports[slots[k].first].checks[slots[k].second].second = outcomes[k];
     bool passed = true;
     for (const LibraryReport& report : reports)
         for (const auto& check : report.checks) passed = passed && check.second.passed;
@@ -206,9 +221,15 @@ void AddValidateCommand(CLI::App& app, int& exit_code) {
                "longest, and the checks of level 3)")
         ->type_name("LEVEL")
         ->check(OneOfCheck({"1", "2", "3", "standard", "thorough", "strict"}));
-    command->add_option("--timeout", options->timeout, "Seconds a check may take before it counts as hanging")
+    command->add_option("--timeout", options->timeout,
+                        "Seconds a check may take before it counts as hanging (default: time in proportion to "
+                        "each step of its work, at the pace a calibration run measured)")
         ->type_name("SECONDS")
         ->check(NumberCheck("a number of seconds above 0", NumberKind::kPositive));
+    command->add_option("-j,--jobs", options->jobs, "Checks run at once, each in a process of its own (default: "
+                                                    "one per processor)")
+        ->type_name("N")
+        ->check(NumberCheck("a number of checks above 0", NumberKind::kPositive));
     command->add_flag("--json", options->json, "Print the results as JSON");
     command->add_flag("--list", *list, "List the checks, the level each runs at and what each looks for (with "
                                        "--json, as JSON)");

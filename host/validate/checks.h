@@ -20,6 +20,7 @@ struct CheckContext {
     Random random;
     const Reporter& reporter;
     int level = 1;  // 1 to 3: how long and how widely the check looks
+    int pass = 0;   // which of the level's passes, each with its own seed, runs
 
     // Announces the scenario, so that a crash in it is reported with it.
     void Announce(const Driver& driver, const Scenario& scenario, const std::string& what = "") const;
@@ -55,6 +56,11 @@ void CheckFpState(CheckContext& context);
 void CheckSmallStack(CheckContext& context);
 void CheckThreads(CheckContext& context);
 void CheckLocale(CheckContext& context);
+void CheckStatusStamps(CheckContext& context);
+void CheckEventsStreams(CheckContext& context);
+void CheckErrorPathLeaks(CheckContext& context);
+void CheckLongLife(CheckContext& context);
+void CheckSubnormalCost(CheckContext& context);
 
 // How wide the random inputs of a scenario range.
 enum class InputRange {

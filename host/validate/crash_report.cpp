@@ -115,7 +115,7 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
     __rtsan_disable();
 #endif
     Line line;
-    line.Add("W ");
+    line.Add("X ");
     line.AddUnsigned(static_cast<unsigned long>(signal));
     if (t_call != nullptr) {
         line.Add(" in ");

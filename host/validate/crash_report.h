@@ -7,7 +7,7 @@ namespace modhost::validate {
 
 // Installs handlers for the signals a crash raises (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT, SIGTRAP), run on an alternate stack of this thread. Each writes one report line
-// ("W ", the signal's number and the place) to `report_fd`, then lets the signal end the
+// ("X ", the signal's number and the place) to `report_fd`, then lets the signal end the
 // process as it would have.
 void ReportCrashes(int report_fd);
 // The library whose routines a crash report names first: the one that holds `address`.

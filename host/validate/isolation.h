@@ -46,8 +46,36 @@ struct Outcome {
     std::vector<Cost> costs;   // what the work measured, in the order it reported
 };
 
+// How long a child may run before it counts as hanging: a fixed time for the whole child,
+// or, without one, time in proportion to each piece of work it starts (ReportWork) at the
+// pace a calibration run measured, so that a long check on a slow or busy machine is not
+// taken for a hang while a call that never returns still is.
+struct TimeLimit {
+    double fixed_seconds = 0.0;       // above 0: the whole child gets this long
+    double seconds_per_sample = 0.0;  // otherwise: the calibrated pace of one played sample
+    // What a piece of work of `samples` played samples may take.
+    double Allowance(double samples) const;
+};
+
+// In a child: tells the parent that work of `samples` played samples starts now; its time
+// allowance starts again with it. Driver::Play reports each run; a check that runs the
+// module otherwise reports its steps itself (any other report only shows the child alive,
+// for the allowance of a step without samples). Nothing outside a child. Safe from any thread.
+void ReportWork(double samples);
+
+struct IsolatedJob {
+    std::function<void(const Reporter&)> work;
+    TimeLimit limit;
+};
+
 // Forks; the child runs `work` and ends. A return is a pass, an exception a failure with
-// its text; death by a signal, a nonzero exit or running past the timeout is a failure too.
+// its text; death by a signal, a nonzero exit or running past its time limit is a failure too.
 Outcome RunIsolated(const std::function<void(const Reporter&)>& work, double timeout_seconds);
+// The same for every job, up to `parallel` children at a time, started in the jobs' order;
+// the outcomes in that order too.
+std::vector<Outcome> RunIsolatedAll(const std::vector<IsolatedJob>& jobs, size_t parallel);
+
+// The processors this process may run on: the default of children at a time.
+size_t AvailableProcessors();
 
 }  // namespace modhost::validate

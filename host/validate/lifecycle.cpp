@@ -3,19 +3,14 @@
 // does not change once an object exists or opens; closing an object frees what it took.
 #include <sstream>
 
-#include "host/validate/audio_thread_watch.h"
 #include "host/validate/checks.h"
+#include "host/validate/heap_growth.h"
 
 namespace modhost::validate {
 
 namespace {
 
 constexpr int32_t kResetRunLength = 2048;
-// Cycles of make, open, run, close before the heap is measured, and in each measurement.
-constexpr int kWarmupCycles = 4;
-constexpr int kMeasuredCycles = 16;
-// Less than this per object is taken for the C library's bookkeeping, not a leak.
-constexpr double kLeakBytesPerObject = 8.0;
 
 // The part of `whole` from sample `from` on, as a fresh object would be given it.
 Scenario TailOf(const ModulePins& pins, const Scenario& whole, int32_t from) {
@@ -210,26 +205,13 @@ void CheckLeaks(CheckContext& context) {
     for (const std::vector<int16_t>& row : rows)
         scenarios.push_back(RandomScenario(pins, row, InputRange::Moderate, 2, 256, context.random));
     size_t next = 0;
-    context.reporter.Scenario("objects made, opened, run and closed, before the heap is measured");
-    for (int k = 0; k < kWarmupCycles; ++k) Cycle(context, scenarios[next++ % scenarios.size()]);
-    // Two measurements, so that a one-time allocation (a table on first use) is not a leak.
-    double per_object[2] = {0.0, 0.0};
-    for (double& bytes : per_object) {
-        const long long before = modhost_watch_live_bytes();
-        for (int k = 0; k < kMeasuredCycles; ++k) {
-            const Scenario& scenario = scenarios[next++ % scenarios.size()];
-            context.Announce(probe, scenario, "objects made, opened, run and closed, the heap measured");
-            Cycle(context, scenario);
-        }
-        bytes = static_cast<double>(modhost_watch_live_bytes() - before) / kMeasuredCycles;
-    }
-    if (per_object[0] >= kLeakBytesPerObject && per_object[1] >= kLeakBytesPerObject) {
-        std::ostringstream text;
-        text << "each object leaves " << per_object[1] << " bytes on the heap after MD_CLOSE (" << kMeasuredCycles
-             << " objects made, opened, run and closed, twice: " << per_object[0] << " and " << per_object[1]
-             << " bytes per object)";
-        throw CheckFailure(text.str());
-    }
+    const HeapGrowth growth = HeapGrowthPerCycle([&] {
+        const Scenario& scenario = scenarios[next++ % scenarios.size()];
+        context.Announce(probe, scenario, "objects made, opened, run and closed, the heap measured");
+        Cycle(context, scenario);
+    });
+    if (growth.Leaks())
+        throw CheckFailure("each object leaves " + growth.Describe("objects made, opened, run and closed"));
 }
 
 }  // namespace modhost::validate

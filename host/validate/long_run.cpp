@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "host/validate/checks.h"
+#include "host/validate/output_levels.h"
 
 namespace modhost::validate {
 
@@ -37,9 +38,11 @@ Signal SlowSignal(const ModulePins& pins, int32_t pin, Random& random) {
                          static_cast<uint32_t>(seconds * kLongRunRate), random.Next());
 }
 
+// The range's ends as the floats the host writes: an end that is no exact float (0.8, say)
+// is admitted as the float nearest it.
 bool Admits(const ModulePins& pins, int32_t pin, float value) {
     const std::optional<VoltRange> range = SampleRange(pins, pin);
-    return !range || (value >= range->low && value <= range->high);
+    return !range || (value >= static_cast<float>(range->low) && value <= static_cast<float>(range->high));
 }
 
 }  // namespace
@@ -58,8 +61,13 @@ void CheckLongRun(CheckContext& context) {
         for (size_t k = 0; k < pins.enum_inputs.size(); ++k) scenario.choices[pins.enum_inputs[k]] = row[k];
         for (int32_t pin : pins.float_inputs) scenario.floats[pin] = SlowSignal(pins, pin, context.random);
         context.Announce(driver, scenario);
-        RequireFiniteOutput(pins, driver.Play(scenario),
-                            "after " + std::to_string(kLongRunSeconds[level]) + " s of slowly moving inputs");
+        const Run played = driver.Play(scenario);
+        RequireFiniteOutput(pins, played, "after " + std::to_string(kLongRunSeconds[level]) + " s of slowly moving inputs");
+        if (context.level < 2) continue;
+        // Every sweep has passed its whole period by then: a level past it later has built up.
+        LevelWatch levels(pins, static_cast<int64_t>(kSlowestSweep * kLongRunRate), kLongRunRate);
+        for (size_t output = 0; output < played.outputs.size(); ++output)
+            levels.See(output, played.outputs[output].data(), scenario.length, 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "host/validate/scenario.h"
 
 #include <dlfcn.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "host/validate/audio_thread_watch.h"
 #include "host/validate/crash_report.h"
+#include "host/validate/isolation.h"
 
 namespace modhost::validate {
 
@@ -67,13 +69,27 @@ std::string RoutineName(ProcessEntry entry) {
     return text.str();
 }
 
-// Watches allocations, locks and blocking calls while the module runs one call.
+// MXCSR's flush-to-zero and denormals-are-zero bits.
+constexpr unsigned kFlushSubnormals = 0x8040u;
+
+// Watches allocations, locks and blocking calls while the module runs one call, in the
+// floating-point state the host chose for its audio thread.
 class AudioThreadScope {
 public:
-    AudioThreadScope() { modhost_watch_enter(); }
-    ~AudioThreadScope() { modhost_watch_leave(); }
+    explicit AudioThreadScope(bool flush_subnormals) : m_saved(_mm_getcsr()), m_flush(flush_subnormals) {
+        if (m_flush) _mm_setcsr(m_saved | kFlushSubnormals);
+        modhost_watch_enter();
+    }
+    ~AudioThreadScope() {
+        modhost_watch_leave();
+        if (m_flush) _mm_setcsr(m_saved);
+    }
     AudioThreadScope(const AudioThreadScope&) = delete;
     AudioThreadScope& operator=(const AudioThreadScope&) = delete;
+
+private:
+    unsigned m_saved;
+    bool m_flush;
 };
 
 }  // namespace
@@ -104,6 +120,8 @@ struct Driver::CallWatch {
         int32_t since = 0;      // the clock it took effect at
         bool held_known = false;
         float held = 0.0f;
+        std::optional<float> last;              // the sample before the one judged
+        std::optional<EarlyMove> moved_early;   // under a held status, before the next one's stamp
     };
     std::vector<OutputStatus> outputs;  // by pin number
     int32_t horizon = 0;                // statuses are stamped before this clock
@@ -365,7 +383,7 @@ void Driver::CheckSleep(int32_t clock, Run& run) {
 
 void Driver::SendStatus(int32_t pin, int32_t status, Run& run) {
     {
-        const AudioThreadScope scope;
+        const AudioThreadScope scope(m_watch.flush_subnormals);
         const ModuleCall call("an event (EV_PIN_STATUS)");
         m_instance->SendStatus(pin, status);
     }
@@ -382,6 +400,17 @@ void Driver::NoteRealtimeFault(const std::string& where, Run& run) {
                          " in " + where;
 }
 
+std::string Driver::DescribeLateStamp(int32_t pin, const EarlyMove& move, int32_t status, int32_t stamp) const {
+    std::ostringstream text;
+    text << "output " << m_pins.Name(pin) << " moves from " << FloatText(move.from) << " to " << FloatText(move.to)
+         << " at clock " << move.at << " while reported " << StatusName(move.status) << " from clock " << move.since
+         << ", and the " << StatusName(status) << " reported for it takes effect only at clock " << stamp << ", ";
+    const int32_t late = SEClockDistance(move.at, stamp);
+    text << (late == 1 ? std::string("a sample") : std::to_string(late) + " samples")
+         << " later: a status is stamped at the sample where the output changes";
+    return text.str();
+}
+
 void Driver::JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& run) {
     CallWatch& watch = *m_call_watch;
     for (int32_t pin : m_pins.float_outputs) {
@@ -389,6 +418,8 @@ void Driver::JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& ru
         const float* samples = m_buffers[pin]->Samples();
         for (int32_t k = offset; k < offset + count; ++k) {
             const int32_t now = SEClockAfter(clock, k - offset);
+            const std::optional<float> previous = output.last;
+            output.last = samples[k];
             int kept = 0;
             for (int p = 0; p < output.pending_count; ++p) {
                 const CallWatch::Pending pending = output.pending[p];
@@ -396,6 +427,12 @@ void Driver::JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& ru
                     output.pending[kept++] = pending;
                     continue;
                 }
+                if (output.moved_early && pending.status != PS_STREAMING && previous &&
+                    SameSample(*previous, samples[k])) {
+                    run.status_fault = DescribeLateStamp(pin, *output.moved_early, pending.status, now);
+                    return;
+                }
+                output.moved_early.reset();
                 output.reported = true;
                 output.status = pending.status;
                 output.since = now;
@@ -412,7 +449,12 @@ void Driver::JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& ru
             } else if (output.status != PS_STREAMING) {
                 // Between a new status's report and its time stamp the output is on its way
                 // to what the new status says (a delay's output follows a sample late).
-                if (output.pending_count > 0) continue;
+                if (output.pending_count > 0) {
+                    if (m_watch.exact_stamps && output.held_known && !output.moved_early &&
+                        !SameSample(output.held, samples[k]))
+                        output.moved_early = {now, output.held, samples[k], output.status, output.since};
+                    continue;
+                }
                 if (!output.held_known) {
                     output.held = samples[k];
                     output.held_known = true;
@@ -444,7 +486,7 @@ void Driver::CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, c
     const bool timed = m_watch.timed_from >= 0 && now >= m_watch.timed_from;
     const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     {
-        const AudioThreadScope scope;
+        const AudioThreadScope scope(m_watch.flush_subnormals);
         const ModuleCall call("the process routine");
         m_instance->ProcessWith(entry, count);
     }
@@ -465,6 +507,7 @@ void Driver::CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, c
 }
 
 Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>& after_open) {
+    ReportWork(scenario.length);
     Instance& instance = *m_instance;
     {
         const ModuleCall call("MD_SET_SAMPLE_RATE or MD_SET_BLOCK_SIZE");

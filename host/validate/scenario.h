@@ -70,6 +70,14 @@ struct Watch {
     bool cached_routine = false;
     // Time each process call from this sample of the run on; -1: none.
     int32_t timed_from = -1;
+    // A status stamped after the change it reports fails: the output moved while a held
+    // status was in force and the next status was reported, and no longer changes at its
+    // stamp. (A move that the stamp's own change follows is the way a delay leaves a held
+    // value; it passes.)
+    bool exact_stamps = false;
+    // The host runs its process and event calls with flush-to-zero and denormals-are-zero
+    // set, as hosts do that keep subnormal numbers off their audio thread.
+    bool flush_subnormals = false;
 };
 
 struct Run {
@@ -105,6 +113,13 @@ private:
     void SendStatus(int32_t pin, int32_t status, Run& run);
     void NoteRealtimeFault(const std::string& where, Run& run);
     void JudgeStatuses(int32_t offset, int32_t count, int32_t clock, Run& run);
+    // An output that moved while a held status was in force and the next was already reported.
+    struct EarlyMove {
+        int32_t at;
+        float from, to;
+        int32_t status, since;  // the held status in force then
+    };
+    std::string DescribeLateStamp(int32_t pin, const EarlyMove& move, int32_t status, int32_t stamp) const;
 
     // The buffers outlive the object, which may touch them until it is closed.
     std::vector<std::unique_ptr<GuardedBuffer>> m_buffers;  // by pin number; null for other pins

@@ -19,6 +19,7 @@ namespace {
 constexpr int kThreads = 4;
 constexpr int kTrials = 48;
 constexpr int32_t kRunLength = 2048;
+constexpr int kTrialRuns = 5;  // at once, alone, and twice plus once more where they differ
 constexpr double kTrialTimeoutSeconds = 60.0;
 
 // What one thread plays, from its own seed once its object tells it the pins.
@@ -103,6 +104,9 @@ void CheckThreads(CheckContext& context) {
         const uint64_t seed = context.random.Next();
         context.reporter.Scenario("trial " + std::to_string(trial + 1) + " of " + std::to_string(kTrials) + ": " +
                                   std::to_string(kThreads) + " threads at " + FloatText(sample_rate) + " Hz");
+        // The trial's process reports its runs to this one, not to the parent that keeps
+        // this check's time: the trial's work is announced here, at most five runs a thread.
+        ReportWork(static_cast<double>(kThreads) * kTrialRuns * kRunLength);
         const Outcome outcome = RunIsolated(
             [&](const Reporter& reporter) { Trial(context.library, reporter, sample_rate, seed); },
             kTrialTimeoutSeconds);

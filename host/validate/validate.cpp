@@ -3,6 +3,8 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
+
 #include "host/guarded_buffer.h"
 #include "host/validate/checks.h"
 #include "host/validate/crash_report.h"
@@ -43,8 +45,12 @@ const std::vector<CheckEntry>& Entries() {
         {{"status-honesty", "every output reported by its first sample, held while reported static or changed once, "
                             "stamps within the call or the next block", 1},
          &CheckStatusHonesty},
+        {{"status-stamps", "each status stamped at the sample where its output changes, neither earlier nor later", 1},
+         &CheckStatusStamps},
         {{"routine-changes", "a host that caches the process routine until told of a change gets the same samples", 1},
          &CheckRoutineChanges},
+        {{"events-streams", "a held input changed by events and the same samples streaming give the same output", 1},
+         &CheckEventsStreams},
         {{"long-run", "10 s and more at 48 kHz of slowly moving inputs inside each pin's range stay finite", 1},
          &CheckLongRun},
         {{"boundaries", "exactly 0, +/-0.5, +/-1.0, the smallest normal float and the ends of declared ranges "
@@ -68,11 +74,20 @@ const std::vector<CheckEntry>& Entries() {
         {{"choices-out-of-list", "a choice outside its list (an older patch's) neither crashes nor gives non-finite "
                                  "output", 3},
          &CheckChoicesOutOfList},
+        {{"long-life", "past 2^31 samples in large blocks, outputs finite and within their limits and early levels",
+          3},
+         &CheckLongLife},
         {{"leaks", "no memory left behind by make, open, run and close, in bytes per object", 1}, &CheckLeaks},
+        {{"error-path-leaks", "no memory left behind by opens at invalid rates, reopens after them and refused "
+                              "choices", 1},
+         &CheckErrorPathLeaks},
         {{"realtime-safety", "no allocation, free, lock or blocking call inside a process or event call", 1},
          &CheckRealtimeSafety},
         {{"cost", "nanoseconds per sample for each scenario; no input of the checks costs 4 times the ordinary", 1},
          &CheckCost},
+        {{"subnormal-cost", "no scenario costs 4 times as much as with flush-to-zero and denormals-are-zero set by the "
+                            "host", 1},
+         &CheckSubnormalCost},
     };
     return entries;
 }
@@ -82,6 +97,18 @@ uint64_t CheckSeed(uint64_t seed, const std::string& check) {
     uint64_t hash = 1469598103934665603ull;
     for (unsigned char c : check) hash = (hash ^ c) * 1099511628211ull;
     return MixBits(seed, hash);
+}
+
+const CheckEntry* EntryNamed(const std::string& name) {
+    for (const CheckEntry& entry : Entries())
+        if (name == entry.info.name) return &entry;
+    return nullptr;
+}
+
+// The checks that take longest at the higher levels.
+bool StartsEarly(const std::string& check) {
+    static const char* const kLongest[] = {"long-life", "long-run", "cost", "subnormal-cost"};
+    return std::find(std::begin(kLongest), std::end(kLongest), check) != std::end(kLongest);
 }
 
 // Higher levels run each check again with other seeds.
@@ -123,29 +150,40 @@ Outcome ProbeLibrary(const std::string& path, double timeout_seconds) {
         timeout_seconds);
 }
 
-Outcome RunCheck(const std::string& path, const std::string& check, uint64_t seed, int level,
-                 double timeout_seconds) {
+std::vector<Outcome> RunChecks(const std::vector<CheckJob>& jobs, uint64_t seed, int level, size_t parallel) {
     if (level < kLowestLevel || level > kHighestLevel) throw std::invalid_argument("no level " + std::to_string(level));
-    for (const CheckEntry& entry : Entries()) {
-        if (check != entry.info.name) continue;
-        return RunIsolated(
-            [&](const Reporter& reporter) {
-                GuardedBuffer::ReportFaults();
-                reporter.Scenario("loading the library");
-                const std::shared_ptr<ModuleLibrary> library = ModuleLibrary::Load(path);
-                NoteModuleLibrary(reinterpret_cast<const void*>(library->MakeModule()));
-                for (int pass = 0; pass < Passes(level); ++pass) {
-                    // The first pass is the default level's run, so that a failure there
-                    // replays at every level.
-                    const uint64_t check_seed = CheckSeed(seed, check);
-                    CheckContext context{library, Random(pass == 0 ? check_seed : MixBits(check_seed, pass)), reporter,
-                                         level};
-                    entry.run(context);
-                }
-            },
-            timeout_seconds);
+    // The longest checks start first, so that the others fill the processors beside them.
+    std::vector<size_t> order(jobs.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&jobs](size_t a, size_t b) {
+        return StartsEarly(jobs[a].check) && !StartsEarly(jobs[b].check);
+    });
+    std::vector<IsolatedJob> isolated;
+    for (size_t k : order) {
+        const CheckJob& job = jobs[k];
+        const CheckEntry* entry = EntryNamed(job.check);
+        if (entry == nullptr) throw std::invalid_argument("no check named " + job.check);
+        isolated.push_back({[entry, job, seed, level](const Reporter& reporter) {
+                                GuardedBuffer::ReportFaults();
+                                reporter.Scenario("loading the library");
+                                const std::shared_ptr<ModuleLibrary> library = ModuleLibrary::Load(job.path);
+                                NoteModuleLibrary(reinterpret_cast<const void*>(library->MakeModule()));
+                                for (int pass = 0; pass < Passes(level); ++pass) {
+                                    // The first pass is the default level's run, so that a
+                                    // failure there replays at every level.
+                                    const uint64_t check_seed = CheckSeed(seed, job.check);
+                                    CheckContext context{library,
+                                                         Random(pass == 0 ? check_seed : MixBits(check_seed, pass)),
+                                                         reporter, level, pass};
+                                    entry->run(context);
+                                }
+                            },
+                            job.limit});
     }
-    throw std::invalid_argument("no check named " + check);
+    const std::vector<Outcome> ran = RunIsolatedAll(isolated, parallel);
+    std::vector<Outcome> outcomes(jobs.size());
+    for (size_t k = 0; k < order.size(); ++k) outcomes[order[k]] = ran[k];
+    return outcomes;
 }
 
 }  // namespace modhost::validate

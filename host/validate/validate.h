@@ -31,10 +31,21 @@ std::vector<std::string> MatchingChecks(const std::string& pattern);
 // does not load, or whose loading crashes, fails with the reason.
 Outcome ProbeLibrary(const std::string& path, double timeout_seconds);
 
-// Runs one check on the library in a child process, at a level from kLowestLevel to
-// kHighestLevel: higher levels run longer and with more seeds. Its random choices follow
-// from the seed, the level and the check's name only, so the same three replay it exactly.
-Outcome RunCheck(const std::string& path, const std::string& check, uint64_t seed, int level,
-                 double timeout_seconds);
+// The pace of the library's module under the validating host, in seconds per played
+// sample, measured on a plain run in a child process: the time limit of its checks. A
+// library whose calibration run fails gets a slow pace, so that its checks report the fault.
+TimeLimit CalibratedLimit(const std::string& path);
+
+struct CheckJob {
+    std::string path;
+    std::string check;
+    TimeLimit limit;
+};
+
+// Runs each check on its library in a child process of its own, `parallel` at a time, at a
+// level from kLowestLevel to kHighestLevel: higher levels run longer and with more seeds.
+// A check's random choices follow from the seed, the level and its name only, so the same
+// three replay it exactly. The outcomes come in the jobs' order.
+std::vector<Outcome> RunChecks(const std::vector<CheckJob>& jobs, uint64_t seed, int level, size_t parallel);
 
 }  // namespace modhost::validate

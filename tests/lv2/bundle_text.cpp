@@ -20,7 +20,7 @@ TEST(Lv2BundleText, SymbolsAreCIdentifiersMadeFromThePinNames) {
         {"", "pin"},                 {"+/-", "pin"},
         {"Gr\xFC\xDF" "e", "Gr_e"},  {"a__b", "a_b"},
     };
-    for (const auto& [name, symbol] : cases) EXPECT_EQ(modhost::lv2::SymbolFromName(name), symbol) << name;
+    for (const auto& [name, symbol] : cases) EXPECT_EQ(modhost::SymbolFromName(name), symbol) << name;
 }
 
 PinDescription Pin(int32_t number, int32_t direction, int32_t datatype, const std::string& name) {

@@ -63,19 +63,11 @@ if(LV2LS AND LV2INFO AND LV2APPLY)
   else()
     set(lv2apply_can_load 0)
   endif()
-  # An instrumented bridge needs the sanitizer's runtime loaded first into lilv's
-  # uninstrumented programs, whose own leaks are not this project's.
-  set(lilv_env "")
-  if(MODHOST_SANITIZE)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-                    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(lilv_env "LD_PRELOAD=${asan_runtime} ASAN_OPTIONS=detect_leaks=0")
-  endif()
   lv2_add_test(lv2_lilv_test tests/lv2/lilv.cpp)
   add_dependencies(lv2_lilv_test modhost)
   target_compile_definitions(lv2_lilv_test PRIVATE
     LV2LS="${LV2LS}" LV2INFO="${LV2INFO}" LV2APPLY="${LV2APPLY}"
-    LILV_ENV="${lilv_env}"
+    LILV_ENV="${OUTSIDE_HOST_ENV}"
     LV2APPLY_CAN_LOAD_BRIDGE=${lv2apply_can_load}
     MODHOST_BINARY="$<TARGET_FILE:modhost>"
     CMAKE_COMMAND="${CMAKE_COMMAND}" BUILD_DIR="${CMAKE_BINARY_DIR}")
@@ -141,8 +133,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT MODHOST_SANITIZE AND CMAKE_CXX_COMPILER_I
   set(tsan_flags -std=c++20 -O1 -g -Wall -Wextra -fsanitize=thread -I${PROJECT_SOURCE_DIR} -I${LV2_INCLUDE_DIR}
       -DLV2_BRIDGE_FILE="${LV2_BRIDGE_FILE}" -DLV2_MODULE_FILE="${LV2_MODULE_FILE}")
   set(bridge_sources lv2/bridge.cpp lv2/bridge_entry.cpp lv2/block_size.cpp lv2/private_library.cpp
-      lv2/port_layout.cpp lv2/plugin_uri.cpp host/library.cpp host/instance.cpp)
-  set(host_sources lv2/port_layout.cpp host/library.cpp host/instance.cpp)
+      lv2/port_layout.cpp lv2/plugin_uri.cpp host/library.cpp host/instance.cpp host/pin_symbols.cpp)
+  set(host_sources lv2/port_layout.cpp host/library.cpp host/instance.cpp host/pin_symbols.cpp)
   list(TRANSFORM bridge_sources PREPEND ${PROJECT_SOURCE_DIR}/)
   list(TRANSFORM host_sources PREPEND ${PROJECT_SOURCE_DIR}/)
   add_custom_command(OUTPUT ${threads_bundle}/${LV2_BRIDGE_FILE} ${threads_dir}/lv2_threads_test

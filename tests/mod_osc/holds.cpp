@@ -56,25 +56,34 @@ std::string WaveformName(int16_t waveform) {
 }
 
 // A huge Phase is held to a whole number of cycles; over a long render every shape keeps
-// running as at the held value.
+// running as at the held value. The Khz steps of this pitch lie on a grid so coarse that the
+// positions are exact at any whole number of cycles up to the hold; the Oct steps use every
+// bit of a double, so that their positions round where the hold puts them (2^24, not less).
 void AddHugePhases(std::vector<HoldCase>& cases) {
     const struct {
         const char* name;
         float value;
     } phases[] = {{"2^24", 0x1p24f}, {"2^24+2", 0x1p24f + 2.0f}, {"3e38", 3e38f}};
-    for (const auto& phase : phases)
-        for (bool streams : {false, true})
-            for (int16_t waveform = kSine; waveform <= kPulse2; ++waveform) {
-                Settings s;
-                s.waveform = waveform;
-                s.pitch = 0.013f;
-                s.phase = phase.value;
-                s.phase_streams = streams;
-                s.slew = 0.3f;
-                cases.push_back({std::string("phase-") + phase.name + (streams ? "-streaming/" : "-static/") +
-                                     WaveformName(waveform),
-                                 kUnitRate, s, 20000, 64});
-            }
+    const struct {
+        const char* name;
+        int16_t mode;
+        float pitch;
+    } modes[] = {{"", kKhz, 0.013f}, {"-oct", kOct, 0.13f}};
+    for (const auto& mode : modes)
+        for (const auto& phase : phases)
+            for (bool streams : {false, true})
+                for (int16_t waveform = kSine; waveform <= kPulse2; ++waveform) {
+                    Settings s;
+                    s.waveform = waveform;
+                    s.volt_mode = mode.mode;
+                    s.pitch = mode.pitch;
+                    s.phase = phase.value;
+                    s.phase_streams = streams;
+                    s.slew = 0.3f;
+                    cases.push_back({std::string("phase-") + phase.name + (streams ? "-streaming" : "-static") +
+                                         mode.name + "/" + WaveformName(waveform),
+                                     kUnitRate, s, 20000, 64});
+                }
 }
 
 // The exact sine over many cycles of a slow pitch, shifted by the Phase.
@@ -86,6 +95,18 @@ void AddSlowPureSine(std::vector<HoldCase>& cases) {
         s.phase = 0.37f;
         s.phase_streams = streams;
         cases.push_back({std::string("puresine-slow") + (streams ? "-streaming" : "-static"), kUnitRate, s, 50000, 64});
+    }
+    // Steps of 2^-13 cycles shifted by 2^-38 pass within 2^-38 cycles of the half cycle, where
+    // the sine of an argument just past pi is a tiny difference: a change of one ulp in the
+    // argument 2 pi f shows in the sample.
+    for (bool streams : {false, true}) {
+        Settings s;
+        s.waveform = kPureSine;
+        s.pitch = 0x1p-13f;
+        s.phase = 0x1p-38f;
+        s.phase_streams = streams;
+        cases.push_back(
+            {std::string("puresine-near-half-cycle") + (streams ? "-streaming" : "-static"), kUnitRate, s, 50000, 64});
     }
 }
 

@@ -30,9 +30,12 @@ TEST(ModhostInfo, DefaultsInVoltsAndByChoiceName) {
     TempDir dir;
     const auto osc = RunModhost(dir, {"info", "mod_osc"});
     ASSERT_EQ(osc.exit_code, 0) << osc.err;
-    // Row by row: the Pitch default is 5 V, not a bare 5.000; enums show their names.
-    for (const char* row : {"Pitch                  in   float samples  5 V", "Waveform               in   enum           Sine",
-                            "Active                 in   enum           OFF", "Pitch Volt Mode        in   enum           Oct"})
+    // Row by row: the Pitch default is 5 V, not a bare 5.000; enums show their names; each
+    // pin's symbol follows its name.
+    for (const char* row : {"Pitch                  Pitch                 in   float samples  5 V",
+                            "Waveform               Waveform              in   enum           Sine",
+                            "Active                 Active                in   enum           OFF",
+                            "Pitch Volt Mode        Pitch_Volt_Mode       in   enum           Oct"})
         EXPECT_NE(osc.out.find(row), std::string::npos) << row << "\n" << osc.out;
     EXPECT_EQ(osc.out.find("5.000"), std::string::npos) << osc.out;
     EXPECT_NE(osc.out.find("Flags:       2230 (bits 1 2 4 5 7 11"), std::string::npos) << osc.out;
@@ -71,6 +74,8 @@ TEST(ModhostInfo, JsonCarriesTheSameFacts) {
     const nlohmann::json mix_facts = nlohmann::json::parse(mix.out);
     EXPECT_EQ(mix_facts["pins"][2]["range"]["low"], -5.0);
     EXPECT_EQ(mix_facts["pins"][2]["range"]["high"], 5.0);
+    EXPECT_EQ(mix_facts["pins"][2]["symbol"], "Mix_5");
+    EXPECT_EQ(mix_facts["pins"][4]["symbol"], "Mix_Mode");
 }
 
 TEST(ModhostInfo, UnknownModuleNamesTheFolderAndItsModules) {

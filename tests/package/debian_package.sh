@@ -31,7 +31,13 @@ for module in mod_osc x_mix time_to_osc_pitch unit_delay; do
         grep -qx "/usr/lib/lv2/$module.lv2/$file" "$work/contents" ||
             { echo "missing from the package: /usr/lib/lv2/$module.lv2/$file"; failed=1; }
     done
+    for file in "$module~.pd_linux" "$module~-help.pd" "modules/$module.so"; do
+        grep -qx "/usr/lib/pd/extra/modsynth/$file" "$work/contents" ||
+            { echo "missing from the package: /usr/lib/pd/extra/modsynth/$file"; failed=1; }
+    done
 done
+grep -qx /usr/lib/pd/extra/modsynth/modsynth-meta.pd "$work/contents" ||
+    { echo "missing from the package: /usr/lib/pd/extra/modsynth/modsynth-meta.pd"; failed=1; }
 # Nothing under /usr/local, and nothing of the build tree.
 if grep -q '^/usr/local\|_CPack_Packages\|/build' "$work/contents"; then
     echo "paths that do not belong in a package:"

@@ -1,5 +1,6 @@
-// A module whose making leaves flush-to-zero set in the caller's SSE state: the fault the C
-// host's --fp-state check is there to catch.
+// A module whose making leaves flush-to-zero set in the caller's SSE state and the x87's
+// invalid-operation flag raised, computing in the caller's x87 state: the faults the C host's
+// --fp-state check is there to catch (and, with the exception unmasked, a trap).
 #include <cstdint>
 
 #include "se_sdk2/SEGUI_base.h"
@@ -19,6 +20,8 @@ public:
         asm volatile("stmxcsr %0" : "=m"(mxcsr));
         mxcsr |= 0x8000;
         asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+        // 0 / 0 on the x87; the wait delivers the exception where the caller unmasked it.
+        asm volatile("fldz\n\tfldz\n\tfdivrp\n\tfstp %%st(0)\n\tfwait" : : : "memory");
     }
     ~Module() override = default;
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -173,14 +174,28 @@ TEST_P(TargetRender, SameBitsInEveryHostFpState) {
     }
 }
 
+// A module computes in its own state: with every exception unmasked in the host's, no call
+// traps, nor leaves a status flag raised, and the samples stay the same.
+TEST_P(TargetRender, NoTrapWithEveryExceptionUnmasked) {
+    const OtherHost& host = OtherHosts()[std::get<0>(GetParam())];
+    const render_test::TempDir dir;
+    const Reference reference = RenderReference(dir, std::get<1>(GetParam()));
+    for (const HostFpState& state : {kHostFpStates[0], kHostFpStates[std::size(kHostFpStates) - 1]}) {
+        SCOPED_TRACE(state.name);
+        ExpectSameAsReference(dir, reference, host.command, std::string(" --fp-state ") + state.words + " --fp-traps",
+                              host.module_folder, host.path_prefix);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Patches, TargetRender,
                          ::testing::Combine(::testing::ValuesIn(HostIndexes()), ::testing::ValuesIn(PatchNames())),
                          [](const auto& info) {
                              return OtherHosts()[std::get<0>(info.param)].name + "_" + std::get<1>(info.param);
                          });
 
-// The check itself: a module whose making leaves flush-to-zero set fails the run, and the
-// C host names the call; without --fp-state nothing is checked.
+// The check itself: a module whose making leaves flush-to-zero set and an x87 flag raised
+// fails the run, and the C host names the call; with the exceptions unmasked the making
+// traps; without --fp-state nothing is checked.
 TEST(CHostFpState, ReportsACallThatHandsBackAnotherState) {
     const render_test::TempDir dir;
     const std::filesystem::path patch = dir.Write(
@@ -194,7 +209,12 @@ TEST(CHostFpState, ReportsACallThatHandsBackAnotherState) {
         render_test::RunCommand(dir, {C_HOST_BINARY, "--fp-state", "0x037f:0x1f80", plan, FP_STATE_LEAK_DIR, out});
     EXPECT_EQ(checked.exit_code, 1);
     EXPECT_NE(checked.err.find("makeModule (call "), std::string::npos) << checked.err;
-    EXPECT_NE(checked.err.find("MXCSR 0x9f80"), std::string::npos) << checked.err;
+    EXPECT_NE(checked.err.find("x87 flags 0x01 and MXCSR 0x9f80"), std::string::npos) << checked.err;
+
+    const render_test::RunResult trapped = render_test::RunCommand(
+        dir, {C_HOST_BINARY, "--fp-state", "0x037f:0x1f80", "--fp-traps", plan, FP_STATE_LEAK_DIR, out});
+    EXPECT_EQ(trapped.exit_code, 3);
+    EXPECT_NE(trapped.err.find("a floating-point trap in makeModule (call "), std::string::npos) << trapped.err;
 
     const render_test::RunResult unchecked = render_test::RunCommand(dir, {C_HOST_BINARY, plan, FP_STATE_LEAK_DIR, out});
     EXPECT_EQ(unchecked.exit_code, 0) << unchecked.err;

@@ -86,6 +86,32 @@ TEST_F(TimeToOscPitchModule, ConvertsInEveryPitchAndTimeMode) {
     }
 }
 
+// The module computes with subnormals kept, whatever the host's flush settings: a subnormal
+// time counts as itself (no denormals-are-zero: not the Oct guard, not an infinite pitch), and
+// a subnormal pitch is written as it is (no flush-to-zero).
+TEST_F(TimeToOscPitchModule, SubnormalTimesAndPitchesKeepTheirExactValue) {
+    struct Case {
+        const char* what;
+        int16_t pitch_mode;
+        int16_t time_mode;
+        float time;
+        float pitch;
+    };
+    const Case cases[] = {
+        {"Oct (s), 1e-38 V", 0, 0, 1e-39f, 0x1.87d89ap+3f},
+        {"Khz (s), 1e-38 V", 1, 0, 1e-39f, 0x1.ed09b6p+112f},
+        {"Khz (s), 1e34 V: a pitch of 1e-37 V", 1, 0, 1e33f, 0x1.b38fb8p-127f},
+    };
+    for (const Case& c : cases) {
+        for (int32_t status : {PS_CHANGED_ONCE, PS_STREAMING}) {
+            Reopen();
+            Start(c.pitch_mode, c.time_mode, c.time);
+            host_->SendStatus(kTime, status);
+            for (float pitch : RunBlock()) ASSERT_EQ(pitch, c.pitch) << c.what << ", status " << status;
+        }
+    }
+}
+
 TEST_F(TimeToOscPitchModule, SettledTimeIsConvertedOnceFromTheFirstSampleOfEachCall) {
     Start(2, 1, 0.0f);  // Hz, (ms)
     float* time = host_->Buffer(kTime);

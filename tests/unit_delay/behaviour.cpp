@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,19 @@ TEST_F(UnitDelay, OutputIsTheInputOneSampleLaterForAnyCallLengths) {
         EXPECT_EQ(output[0], 0.0f);
         for (size_t t = 1; t < output.size(); ++t) ASSERT_EQ(output[t], input[t - 1]) << "sample " << t;
     }
+}
+
+// Subnormal samples, and the sign of a zero, come out as they went in, also the one held
+// from call to call.
+TEST_F(UnitDelay, SubnormalSamplesAreDelayedBitForBit) {
+    const float samples[] = {0x1p-149f, -0x1.8p-130f, 0x1.fffffcp-127f, -0.0f, -0x1p-149f};
+    SwitchOn(PS_STREAMING);
+    instance.StartBlock();
+    for (int32_t k = 0; k < kBlock; ++k) In()[k] = samples[k % std::size(samples)];
+    instance.Process(kBlock / 2);
+    instance.Process(kBlock / 2);
+    for (int32_t k = 1; k < kBlock; ++k)
+        ASSERT_EQ(std::bit_cast<uint32_t>(Out()[k]), std::bit_cast<uint32_t>(In()[k - 1])) << "sample " << k;
 }
 
 TEST_F(UnitDelay, OffWritesZerosAndAsksForSleepOnceTheCountdownRunsOut) {

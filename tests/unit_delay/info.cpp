@@ -79,9 +79,9 @@ TEST(ModhostInfo, ShowsTheUnitDelaysThreePins) {
     EXPECT_NE(run.out.find("Unit_Delay_Z-1_ZR2003"), std::string::npos);
     EXPECT_NE(run.out.find("Delays the Signal by 1 sample"), std::string::npos);
     const std::vector<std::vector<std::string>> expected = {
-        {"0", "Signal In", "in", "float samples", "-", "-", "-"},
-        {"1", "Out", "out", "float samples", "-", "-", "-"},
-        {"2", "Active", "in", "enum", "OFF", "-", "OFF, ON"},
+        {"0", "Signal In", "Signal_In", "in", "float samples", "-", "-", "-"},
+        {"1", "Out", "Out", "out", "float samples", "-", "-", "-"},
+        {"2", "Active", "Active", "in", "enum", "OFF", "-", "OFF, ON"},
     };
     EXPECT_EQ(PinRows(run.out), expected);
 }

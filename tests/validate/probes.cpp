@@ -16,6 +16,7 @@ struct BrokenProbe {
     const char* fault;  // the library validate_probe_<fault>
     const char* check;
     const char* detail;  // part of the failure's text
+    int level = 1;       // the level it is run at
 };
 
 const BrokenProbe kBrokenProbes[] = {
@@ -54,6 +55,20 @@ const BrokenProbe kBrokenProbes[] = {
                              "raised: the MXCSR is 0x9fff instead of 0x1fbf (denormals-are-zero, flush-to-zero changed)"},
     {"pin_names", "pin-names", "description 0 is named \"Input 1\" but its name reads \"Input 2\" once description 1 has been read"},
     {"rate_changes", "rate-changes", "reopened at 22050 Hz, the object gives other samples than a fresh one there"},
+    {"status_honesty_no_first_status", "status-honesty", "output Out has no status at clock 0, its first sample"},
+    {"status_honesty_far_stamp", "status-honesty", "samples ahead: a status belongs to the call that reports it or the next block"},
+    {"boundaries_half", "boundaries", "In exactly 0.5: output Out is"},
+    {"boundaries_range_end", "boundaries", "Slew exactly 0.800000012: output Out is"},
+    {"reset_after_long_run", "reset", "after a long run, MD_RESET and MD_OPEN, the object gives other samples than a fresh one"},
+    {"descriptions_default_after_open", "descriptions", "description 1 (\"Slew\") changes its default once the object has opened"},
+    {"choices_out_of_list_far", "choices-out-of-list", "Mode = 255, outside its 3 choices"},
+    {"realtime_free", "realtime-safety", "free in the process routine validate_probe_realtime_free.so+0x"},
+    {"events_streams", "events-streams", "In given as held values changed by events gives other samples than the same samples streaming: output Out sample"},
+    {"error_path_leaks", "error-path-leaks", "each object opened at 0 Hz and closed leaves 4"},
+    {"long_run_levels", "long-run", "output Out is 112.131813 V, beyond the +/-100 V it may carry and the 79.3317871 V it reached", 2},
+    {"long_life", "long-life", "(sample 2147483648), output Out is 1306342.38 V, beyond the +/-100 V it may carry"},
+    {"subnormal_cost", "subnormal-cost", "ns it costs with flush-to-zero and denormals-are-zero set by the host (more than 4 times)"},
+    {"status_stamps", "status-stamps", "takes effect only at clock 699, a sample later: a status is stamped at the sample where the output changes"},
 };
 
 // The table row of a check: its name, then FAIL or pass.
@@ -83,22 +98,24 @@ class BrokenProbeTest : public testing::TestWithParam<BrokenProbe> {};
 TEST_P(BrokenProbeTest, FailsItsCheckWithAReplayThatFailsAlike) {
     const BrokenProbe& probe = GetParam();
     const std::string library = Probe(std::string("validate_probe_") + probe.fault);
+    const std::string level = probe.level == 1 ? "" : " --level " + std::to_string(probe.level);
     const validate_test::Result result =
-        RunModhost("validate --seed 7 --timeout 3 --check " + std::string(probe.check) + " " + library);
+        RunModhost("validate --seed 7" + level + " --timeout 3 --check " + std::string(probe.check) + " " + library);
     EXPECT_EQ(result.exit_code, 1) << result.out;
     EXPECT_EQ(Row(result.out, probe.check), "FAIL") << result.out;
     EXPECT_NE(result.out.find(probe.detail), std::string::npos) << result.out;
-    const std::string replay = "modhost validate --seed 7 --check " + std::string(probe.check) + " --timeout 3 " + library;
+    const std::string replay =
+        "modhost validate --seed 7" + level + " --check " + std::string(probe.check) + " --timeout 3 " + library;
     ASSERT_NE(result.out.find("replay: " + replay + "\n"), std::string::npos) << result.out;
 
     const validate_test::Result replayed = RunModhost(replay.substr(std::string("modhost ").size()));
     EXPECT_EQ(replayed.exit_code, 1);
     // The same failure, scenario and all; only a hang's timing may vary, not its text, and
-    // only the figures of what the cost check measured. A race is found again, but in the
+    // only the figures of what the cost checks measured. A race is found again, but in the
     // trial, on the thread and at the sample where it strikes.
     if (std::string(probe.check) == "threads")
         EXPECT_NE(replayed.out.find(probe.detail), std::string::npos) << replayed.out;
-    else if (std::string(probe.check) == "cost")
+    else if (std::string(probe.check) == "cost" || std::string(probe.check) == "subnormal-cost")
         EXPECT_EQ(WithoutFigures(replayed.out), WithoutFigures(result.out));
     else
         EXPECT_EQ(replayed.out, result.out);

@@ -104,7 +104,7 @@ TEST(ValidateUsage, CheckPatternsPickChecksAtAnyLevelAndTheReplayKeepsTheLevel) 
         std::vector<std::string> checks;
     };
     const Case cases[] = {
-        {"--check 'status-*' --check reset", {"status-honesty", "reset"}},
+        {"--check 'status-*' --check reset", {"status-honesty", "status-stamps", "reset"}},
         {"--check 'r*'", {"rate-changes", "realtime-safety", "reset", "routine-changes"}},
         {"--check '*-list' --check 'choices-out-of-list'", {"choices-out-of-list"}},
     };
@@ -139,6 +139,34 @@ TEST(ValidateUsage, CostJsonGivesNanosecondsPerSampleForEachScenario) {
         EXPECT_FALSE(cost["scenario"].get<std::string>().empty());
         EXPECT_GT(cost["ns_per_sample"].get<double>(), 0.0) << cost;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Without --timeout a check gets time in proportion to each step of its work, at the pace a
+// calibration run measured: a call that never returns is still found, a long step on a busy
+// machine is not taken for one.
+TEST(ValidateUsage, WithoutATimeoutAHangIsFoundAtTheCalibratedPace) {
+    const validate_test::Result result =
+        RunModhost("validate --seed 7 --check enum-choices " + Probe("validate_probe_enum_choices"));
+    EXPECT_EQ(result.exit_code, 1) << result.out;
+    EXPECT_NE(result.out.find("s of its last step (1024 samples at a calibrated "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("(hangs)"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("--timeout"), std::string::npos) << result.out;
+}
+
+// Checks run in parallel processes give the table one process at a time gives, in the same order.
+TEST(ValidateUsage, ParallelChecksGiveTheSameTable) {
+    const std::string libraries = Probe("validate_probe_canary") + " " + Probe("validate_probe");
+    const validate_test::Result one = RunModhost("validate --seed 3 -j 1 " + libraries);
+    const validate_test::Result many = RunModhost("validate --seed 3 --jobs 8 " + libraries);
+    EXPECT_EQ(one.exit_code, 1) << one.out;
+    EXPECT_EQ(many.exit_code, 1) << many.out;
+    EXPECT_EQ(many.out, one.out);
+    const validate_test::Result none = RunModhost("validate -j 0 " + Probe("validate_probe"));
+    EXPECT_EQ(none.exit_code, 2) << none.out;
 }
 
 }  // namespace

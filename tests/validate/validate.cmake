@@ -6,7 +6,10 @@ set(VALIDATE_FAULTS entry_points pin_descriptions enum_choices special_inputs fi
     block_sizes guard_pages canary host_calls sleep determinism block_split clock_wrap
     host_calls_unknown_status host_calls_from_process host_calls_input_status pin_descriptions_empty_name
     status_honesty routine_changes long_run boundaries reset descriptions choices_out_of_list leaks
-    realtime cost threads locale small_stack fp_state pin_names rate_changes)
+    realtime cost threads locale small_stack fp_state pin_names rate_changes
+    status_honesty_no_first_status status_honesty_far_stamp boundaries_half boundaries_range_end reset_after_long_run
+    descriptions_default_after_open choices_out_of_list_far realtime_free
+    status_stamps events_streams error_path_leaks long_life long_run_levels subnormal_cost)
 
 set(VALIDATE_PROBES validate_probe)
 foreach(fault ${VALIDATE_FAULTS})

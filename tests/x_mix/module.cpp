@@ -92,15 +92,17 @@ TEST_F(XMixModule, DescribesItselfAndItsPins) {
                             });
 }
 
+// One law's output for static inputs.
+struct MixCase {
+    int16_t mode;
+    float mix;
+    float a;
+    float b;
+    float out;
+};
+
 TEST_F(XMixModule, EveryLawAtTheEndsCentreAndHalfway) {
-    struct Case {
-        int16_t mode;
-        float mix;
-        float a;
-        float b;
-        float out;
-    };
-    const Case cases[] = {
+    const MixCase cases[] = {
         // -5 V and +5 V pass one signal exactly, whatever the law.
         {0, -0.5f, 0.3f, -0.7f, 0.3f}, {0, 0.5f, 0.3f, -0.7f, -0.7f},
         {1, -0.5f, 0.3f, -0.7f, 0.3f}, {1, 0.5f, 0.3f, -0.7f, -0.7f},
@@ -118,12 +120,32 @@ TEST_F(XMixModule, EveryLawAtTheEndsCentreAndHalfway) {
         // Beyond +5 V nothing is clamped: Balanced at +10 V is -0.5 A + 1.5 B.
         {0, 1.0f, 0.5f, 0.25f, 0.125f},
     };
-    for (const Case& c : cases) {
+    for (const MixCase& c : cases) {
         Reopen();
         Start(c.mode, c.a, c.b, c.mix);
         const std::vector<float> out = RunBlock();
         const std::string where = "mode " + std::to_string(c.mode) + " mix " + std::to_string(c.mix);
         for (float sample : out) ASSERT_NEAR(sample, c.out, 1e-7f) << where;
+    }
+}
+
+// The module computes with subnormals kept, whatever the host's flush settings: a subnormal
+// input counts as itself (no denormals-are-zero) and a subnormal result is written as it is
+// (no flush-to-zero).
+TEST_F(XMixModule, SubnormalSignalsMixToTheirExactValue) {
+    const MixCase cases[] = {
+        // 1e-38 V at 0.7 of B: 7.000004e-39 V
+        {kBalanced, 0.2f, 0.0f, 1e-39f, 0x1.e7d44p-131f},
+        // A subnormal A added to the smallest normal B
+        {kPeak1, 0.0f, 0x1p-127f, 0x1p-126f, 0x1.8p-126f},
+    };
+    for (const MixCase& c : cases) {
+        for (int32_t status : {PS_CHANGED_ONCE, PS_STREAMING}) {
+            Reopen();
+            Start(c.mode, c.a, c.b, c.mix);
+            Notify(kSignalB, status);
+            for (float sample : RunBlock()) ASSERT_EQ(sample, c.out) << "mode " << c.mode << " status " << status;
+        }
     }
 }
 

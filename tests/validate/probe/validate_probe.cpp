@@ -5,6 +5,7 @@
 // negates it, Off is silent and sleeps once its zeros fill the host's buffer. Built with
 // VALIDATE_RANDOM_AT_RESET, a faint dither joins the slew's output, its random sequence new
 // at each MD_RESET, as the interface allows.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,13 @@ constexpr const char* kModeDefault = "0";
 constexpr const char* kInName = "";  // a label left for later
 #else
 constexpr const char* kInName = "In";
+#endif
+
+#if defined(VALIDATE_FAULT_BOUNDARIES_RANGE_END)
+// Slew spans 0 V to 8 V; its make-up gain has its pole at the top of the range.
+constexpr const char* kSlewRange = "0,8";
+#else
+constexpr const char* kSlewRange = nullptr;
 #endif
 
 #if defined(VALIDATE_FAULT_DETERMINISM)
@@ -74,7 +82,13 @@ volatile bool g_spin = true;
 class Module : public SEModule_base {
 public:
     using SEModule_base::SEModule_base;
+#if defined(VALIDATE_FAULT_REALTIME_FREE)
+    ~Module() override { delete[] m_setup; }
+#elif defined(VALIDATE_FAULT_ERROR_PATH_LEAKS)
+    ~Module() override { delete[] m_table; }
+#else
     ~Module() override = default;
+#endif
 
     bool GetPinProperties(int32_t index, SEPinProperties* p) override {
 #if defined(VALIDATE_FAULT_DESCRIPTIONS)
@@ -86,7 +100,9 @@ public:
 #endif
         switch (index) {
             case kIn: se::DescribePin(p, &m_in, DR_IN, DT_FSAMPLE, NumberedName(kInName, 1), "0"); return true;
-            case kSlew: se::DescribePin(p, &m_slew, DR_IN, DT_FSAMPLE, NumberedName("Slew", 2), "0"); return true;
+            case kSlew:
+                se::DescribePin(p, &m_slew, DR_IN, DT_FSAMPLE, NumberedName("Slew", 2), SlewDefault(), kSlewRange);
+                return true;
             case kOut: se::DescribePin(p, &m_out, DR_OUT, DT_FSAMPLE, "Out"); return true;
             case kMode: se::DescribePin(p, &m_mode, DR_IN, DT_ENUM, "Mode", kModeDefault, "Plain,Inverted,Off"); return true;
             default: return false;
@@ -99,8 +115,18 @@ public:
         m_out_pin = GetPin(kOut);
         m_level = 0.0f;
         m_countdown = m_block_size + 2;
-#if defined(VALIDATE_FAULT_DESCRIPTIONS)
+#if defined(VALIDATE_FAULT_DESCRIPTIONS) || defined(VALIDATE_FAULT_DESCRIPTIONS_DEFAULT_AFTER_OPEN)
         m_opened = true;
+#endif
+#if defined(VALIDATE_FAULT_STATUS_HONESTY_NO_FIRST_STATUS) || defined(VALIDATE_FAULT_STATUS_HONESTY_FAR_STAMP)
+        m_events = 0;
+#endif
+#if defined(VALIDATE_FAULT_RESET_AFTER_LONG_RUN)
+        m_since_open = 0;
+#endif
+#if defined(VALIDATE_FAULT_REALTIME_FREE)
+        delete[] m_setup;
+        m_setup = new float[16]();  // scratch for the first call, freed once it has run
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
         m_drift = 1.0f;
@@ -145,6 +171,20 @@ public:
 #if defined(VALIDATE_FAULT_CLOCK_WRAP)
         m_started = false;
 #endif
+#if defined(VALIDATE_FAULT_LONG_LIFE)
+        m_open_clock = SampleClock();
+#endif
+#if defined(VALIDATE_FAULT_LONG_RUN_LEVELS)
+        m_envelope = 0.0f;
+        m_last_in = 0.0f;
+#endif
+#if defined(VALIDATE_FAULT_ERROR_PATH_LEAKS)
+        // A table for the rate, given up at a rate that is none, and lost with it.
+        float* table = new float[1024]();
+        if (!(SampleRate() > 0.0f)) return;
+        delete[] m_table;
+        m_table = table;
+#endif
     }
 
     void OnReset() override {
@@ -161,8 +201,15 @@ public:
 #endif
     }
 
-    void OnPinStatusChange(SEPin*) override {
+    void OnPinStatusChange(SEPin* changed) override {
         m_countdown = m_block_size + 2;
+#if defined(VALIDATE_FAULT_EVENTS_STREAMS)
+        // A new held In takes its first slew step at once, and the process routine takes it again.
+        if (changed == GetPin(kIn) && changed->m_status != PS_STREAMING)
+            m_level += Coefficient(GetPin(kSlew)->CurrentSample()) * (changed->CurrentSample() - m_level);
+#else
+        (void)changed;
+#endif
         const bool off = m_mode == kOff;
 #if defined(VALIDATE_FAULT_CHOICES_OUT_OF_LIST)
         // The routine of each mode from a table, trusting the host to send listed choices only.
@@ -170,6 +217,9 @@ public:
                                                           se::MakeProcessRoutine<&Module::ProcessSlew>(),
                                                           se::MakeProcessRoutine<&Module::ProcessOff>()};
         const ProcessRoutineRef routine = kRoutines[m_mode];
+#elif defined(VALIDATE_FAULT_SUBNORMAL_COST)
+        const ProcessRoutineRef routine = off ? se::MakeProcessRoutine<&Module::ProcessOff>()
+                                              : ProcessRoutineRef{&ProcessInHostState, 0, 0};
 #else
         const ProcessRoutineRef routine = off ? se::MakeProcessRoutine<&Module::ProcessOff>()
                                               : se::MakeProcessRoutine<&Module::ProcessSlew>();
@@ -182,6 +232,13 @@ public:
         SetProcessRoutine(routine);
 #endif
         int32_t status = off ? PS_CHANGED_ONCE : PS_STREAMING;
+#if defined(VALIDATE_FAULT_STATUS_STAMPS)
+        // With Slew held at 0 the output is In itself, held when In is: reported a sample
+        // late, as if it were delayed.
+        m_follows = GetPin(kIn)->m_status != PS_STREAMING && GetPin(kSlew)->m_status != PS_STREAMING &&
+                    GetPin(kSlew)->CurrentSample() == 0.0f;
+        if (!off && m_follows) status = PS_CHANGED_ONCE;
+#endif
 #if defined(VALIDATE_FAULT_STATUS_HONESTY)
         // A held input is taken for a held output, though the slew still moves towards it.
         if (GetPin(kIn)->m_status != PS_STREAMING && GetPin(kSlew)->m_status != PS_STREAMING) status = PS_CHANGED_ONCE;
@@ -189,6 +246,19 @@ public:
         int32_t stamp = SampleClock();
 #if defined(VALIDATE_FAULT_HOST_CALLS)
         stamp -= 1;  // meant as "the sample the change came with"
+#endif
+#if defined(VALIDATE_FAULT_STATUS_STAMPS)
+        if (!off && m_follows) stamp += 1;
+#endif
+#if defined(VALIDATE_FAULT_STATUS_HONESTY_FAR_STAMP)
+        // Later news of a streaming output announced three blocks ahead, "to give the next
+        // module time".
+        if (m_events++ >= kInputs && status == PS_STREAMING && m_last_status == PS_STREAMING) stamp += 3 * m_block_size;
+        m_last_status = status;
+#endif
+#if defined(VALIDATE_FAULT_STATUS_HONESTY_NO_FIRST_STATUS)
+        // The statuses the host sends after the open are taken for its start-up noise.
+        if (m_events++ < kInputs) return;
 #endif
 #if defined(VALIDATE_FAULT_HOST_CALLS_INPUT_STATUS)
         GetPin(kIn)->TransmitStatus(stamp, PS_CHANGED_ONCE);  // the pin that changed, not the output
@@ -207,7 +277,18 @@ public:
     }
 
     void ProcessSlew(int32_t offset, int32_t count) {
-        const float sign = m_mode == kInverted ? -1.0f : 1.0f;
+        float sign = m_mode == kInverted ? -1.0f : 1.0f;
+#if defined(VALIDATE_FAULT_CHOICES_OUT_OF_LIST_FAR)
+        // Choices past the list meant as octaves of gain, one per step past Off.
+        sign = std::ldexp(sign, std::max(0, static_cast<int>(m_mode) - kOff));
+#endif
+#if defined(VALIDATE_FAULT_REALTIME_FREE)
+        delete[] m_setup;
+        m_setup = nullptr;
+#endif
+#if defined(VALIDATE_FAULT_RESET_AFTER_LONG_RUN)
+        m_since_open += count;
+#endif
 #if defined(VALIDATE_FAULT_ENUM_CHOICES)
         while (m_mode == kInverted && g_spin) {
         }
@@ -236,11 +317,18 @@ public:
             // Soft saturation, clipped outside +/-1: exactly +/-1 divides by zero.
             const float a = std::fabs(m_in[k]);
             const float in = a > 1.0f ? std::copysign(1.0f, m_in[k]) : m_in[k] / (1.0f - a);
+#elif defined(VALIDATE_FAULT_BOUNDARIES_HALF)
+            // A harder saturation, clipped outside +/-0.5: exactly +/-0.5 divides by zero.
+            const float a = std::fabs(m_in[k]);
+            const float in = a > 0.5f ? std::copysign(1.0f, m_in[k]) : m_in[k] / (1.0f - 2.0f * a);
 #else
             const float in = m_in[k];
 #endif
 #if defined(VALIDATE_FAULT_SPECIAL_INPUTS)
             SE_CHECK(!std::isnan(in));
+#endif
+#if defined(VALIDATE_FAULT_STATUS_STAMPS)
+            if (m_follows) Level() = in;
 #endif
             Level() += Coefficient(m_slew[k]) * (in - Level());
             m_out[k] = sign * Level() * Gain();
@@ -248,6 +336,32 @@ public:
             // A faint dither, 1 mV at most.
             m_noise = m_noise * 1664525u + 1013904223u;
             m_out[k] += 1e-4f * (static_cast<float>(m_noise >> 8) * (1.0f / 16777216.0f) - 0.5f);
+#endif
+#if defined(VALIDATE_FAULT_BOUNDARIES_RANGE_END)
+            m_out[k] *= 0.8f / (0.8f - m_slew[k]);
+#endif
+#if defined(VALIDATE_FAULT_SUBNORMAL_COST)
+            // A faint shimmer: a ghost cycle whose period settles among the subnormal numbers,
+            // and stays there whatever the input, wrapped into one period.
+            m_ghost = 0.5f * m_ghost + 1e-39f;
+            if (m_ghost > 0.0f) m_out[k] += 1e-6f * std::fmod(1.0f, m_ghost) / m_ghost;
+#endif
+#if defined(VALIDATE_FAULT_LONG_RUN_LEVELS)
+            // An envelope retriggered as In rises through 0 that adds each attack to what is
+            // left of the last instead of restarting from it.
+            if (m_last_in <= 0.0f && in > 0.0f) m_envelope += 4.0f;
+            m_last_in = in;
+            m_envelope *= 0.9999999f;
+            m_out[k] += m_envelope;
+#endif
+#if defined(VALIDATE_FAULT_RESET_AFTER_LONG_RUN)
+            // A DC blocker that engages once a run is long; no open disengages it or clears
+            // its estimate.
+            if (m_since_open > 5000) m_engaged = true;
+            if (m_engaged) {
+                m_dc += 0.001f * (m_out[k] - m_dc);
+                m_out[k] -= m_dc;
+            }
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
             // A make-up gain meant to creep towards 1 that creeps away from it instead.
@@ -265,7 +379,21 @@ public:
 #if defined(VALIDATE_FAULT_REALTIME)
         m_history.push_back(m_out[offset]);  // grows on the heap, in the audio thread
 #endif
+#if defined(VALIDATE_FAULT_LONG_LIFE)
+        // Settled on a held In, once faded in: the output holds, and the module sleeps.
+        const bool settled = GetPin(kIn)->m_status != PS_STREAMING && GetPin(kSlew)->m_status != PS_STREAMING &&
+                             m_level == m_in[offset + count - 1] && Age() >= kFadeSamples;
+        if (settled && se::CountDownToSleep(m_countdown, count)) CallHost(HC_SLEEP);
+#endif
     }
+
+#if defined(VALIDATE_FAULT_SUBNORMAL_COST)
+    // An entry of its own, without the framework's floating-point state "to save two
+    // instructions": the loop runs in whatever state the host's thread is in.
+    static void SE_CALL ProcessInHostState(void* object, int32_t offset, int32_t count) {
+        static_cast<Module*>(static_cast<SEModule_base*>(object))->ProcessSlew(offset, count);
+    }
+#endif
 
     void ProcessOff(int32_t offset, int32_t count) {
         if (se::CountDownToSleep(m_countdown, count)) CallHost(HC_SLEEP);
@@ -273,6 +401,21 @@ public:
     }
 
 private:
+    static constexpr int kInputs = 3;  // In, Slew, Mode: each gets a status after the open
+
+    const char* SlewDefault() const {
+#if defined(VALIDATE_FAULT_DESCRIPTIONS_DEFAULT_AFTER_OPEN)
+        return m_opened ? "5" : "0";  // the default of the settings the object opened with
+#else
+        return "0";
+#endif
+    }
+
+#if defined(VALIDATE_FAULT_LONG_LIFE)
+    static constexpr int32_t kFadeSamples = 4800;
+    int32_t Age() { return static_cast<int32_t>(static_cast<uint32_t>(SampleClock()) - static_cast<uint32_t>(m_open_clock)); }
+#endif
+
     static float Coefficient(float slew) {
 #if defined(VALIDATE_FAULT_FINITE_OUTPUT)
         const float s = std::fabs(slew);  // not held to 1: above 2.414 the slew diverges
@@ -311,6 +454,12 @@ private:
 #if defined(VALIDATE_FAULT_CLOCK_WRAP)
         gain *= m_fade;
 #endif
+#if defined(VALIDATE_FAULT_LONG_LIFE)
+        // A fade-in after the open, timed by the age in 32 bits, which turns negative after
+        // 2^31 samples.
+        const int32_t age = Age();
+        if (age < kFadeSamples) gain *= static_cast<float>(age) / kFadeSamples;
+#endif
         return gain;
     }
 
@@ -332,9 +481,39 @@ private:
 #if defined(VALIDATE_FAULT_REALTIME)
     std::vector<float> m_history;
 #endif
-#if defined(VALIDATE_FAULT_DESCRIPTIONS)
+#if defined(VALIDATE_FAULT_DESCRIPTIONS) || defined(VALIDATE_FAULT_DESCRIPTIONS_DEFAULT_AFTER_OPEN)
     bool m_opened = false;
+#endif
+#if defined(VALIDATE_FAULT_DESCRIPTIONS)
     float* m_spare = nullptr;
+#endif
+#if defined(VALIDATE_FAULT_STATUS_HONESTY_NO_FIRST_STATUS) || defined(VALIDATE_FAULT_STATUS_HONESTY_FAR_STAMP)
+    int m_events = 0;
+    int32_t m_last_status = PS_STATIC;
+#endif
+#if defined(VALIDATE_FAULT_RESET_AFTER_LONG_RUN)
+    int32_t m_since_open = 0;
+    bool m_engaged = false;
+    float m_dc = 0.0f;
+#endif
+#if defined(VALIDATE_FAULT_REALTIME_FREE)
+    float* m_setup = nullptr;
+#endif
+#if defined(VALIDATE_FAULT_STATUS_STAMPS)
+    bool m_follows = false;
+#endif
+#if defined(VALIDATE_FAULT_ERROR_PATH_LEAKS)
+    float* m_table = nullptr;
+#endif
+#if defined(VALIDATE_FAULT_LONG_LIFE)
+    int32_t m_open_clock = 0;
+#endif
+#if defined(VALIDATE_FAULT_SUBNORMAL_COST)
+    float m_ghost = 0.0f;
+#endif
+#if defined(VALIDATE_FAULT_LONG_RUN_LEVELS)
+    float m_envelope = 0.0f;
+    float m_last_in = 0.0f;
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
     float m_drift = 1.0f;

@@ -12,6 +12,8 @@ PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libcli11-dev n
 # The tools the tests pipe renders into, the Debian package's checker and the completion's
 # framework; the CommonMark parser (and Python) the documentation's check reads the pages with.
 PACKAGES+=(sox flac lintian bash-completion cmark python3)
+# The sources localedef makes the validate tests' decimal-comma locale from, where none is installed.
+PACKAGES+=(locales)
 # LV2 bundles: the headers, the validator (sord_validate behind lv2_validate) and the
 # hosts the tests run the bundles in: lilv's tools, FFmpeg's lv2 filter, GStreamer's lv2 element,
 # jalv on a JACK server of the dummy driver, Ardour's Lua interpreter and export.

@@ -120,7 +120,8 @@ GuardedBuffer::~GuardedBuffer() {
 void GuardedBuffer::ReportFaults() {
     struct sigaction action {};
     action.sa_sigaction = &OnFault;
-    action.sa_flags = SA_SIGINFO;
+    // On the thread's alternate stack where it has one, so that a stack overflow is reported.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     sigaction(SIGSEGV, &action, &g_previous_segv);
     sigaction(SIGBUS, &action, &g_previous_bus);

@@ -1,6 +1,8 @@
 // The host side of one audio-side object: buffers, clock, events, process calls, call log.
 #include "host/instance.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
@@ -125,7 +127,9 @@ void Instance::Open() {
 
 std::optional<double> PinDescription::DefaultVolts() const {
     if (!default_value || datatype != DT_FSAMPLE) return std::nullopt;
-    return std::strtod(default_value->c_str(), nullptr);
+    // Defaults are written with a decimal point whatever locale the host's thread runs under.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return strtod_l(default_value->c_str(), nullptr, c_locale);
 }
 
 std::optional<int16_t> PinDescription::DefaultChoice() const {

@@ -1,6 +1,7 @@
 // The modulation oscillator module: pins, set-up, mode control and its process routines.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -29,7 +30,9 @@ using namespace mod_osc;
 
 // Shared by every instance in the process: each Open rewrites them, all routines read them.
 float g_sample_rate = 0.0f;
-float g_table_rate = 0.0f;  // the rate the tables were built for; 0 until the first Open
+// The rate the tables were built for; 0 until the first Open. Set once they are built, so
+// that an object opening on another thread at the same rate never reads a table half built.
+std::atomic<float> g_table_rate{0.0f};
 double g_oct_base = 0.0;
 float g_khz_scale = 0.0f;
 float g_hz_scale = 0.0f;
@@ -249,10 +252,10 @@ void Module::SetUpRate(float rate) {
     g_sample_rate = rate;
     const bool usable = rate > 0.0f;
     g_oct_base = usable ? 13.75 / rate : 0.0;
-    if (g_table_rate != rate) {
-        g_table_rate = rate;
+    if (g_table_rate.load(std::memory_order_acquire) != rate) {
         BuildSineTable(g_sine_table);
         BuildPitchTables(g_pitch_tables, g_oct_base);
+        g_table_rate.store(rate, std::memory_order_release);
     }
     g_khz_scale = usable ? static_cast<float>(1.0L / (rate * 0.0001L)) : 0.0f;
     g_hz_scale = usable ? static_cast<float>(1.0L / (rate * 0.1L)) : 0.0f;

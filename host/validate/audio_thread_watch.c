@@ -19,15 +19,17 @@
 #endif
 #endif
 
-static atomic_int g_inside;
-static const char* volatile g_violation;
-static volatile size_t g_violation_bytes;
+/* Per thread: each audio thread's calls are watched on their own, and a call another
+ * thread makes meanwhile is none of theirs. */
+static _Thread_local int g_inside;
+static _Thread_local const char* g_violation;
+static _Thread_local size_t g_violation_bytes;
 
 #if !defined(WATCH_RTSAN)
 /* Called first by every watched function: keeps the first forbidden call. No allocation,
  * no call that is itself watched. */
 static void Seen(const char* name, size_t bytes) {
-    if (atomic_load_explicit(&g_inside, memory_order_relaxed) == 0 || g_violation != NULL) return;
+    if (g_inside == 0 || g_violation != NULL) return;
     g_violation_bytes = bytes;
     g_violation = name;
 }
@@ -36,10 +38,10 @@ static void Seen(const char* name, size_t bytes) {
 void modhost_watch_enter(void) {
     g_violation = NULL;
     g_violation_bytes = 0;
-    atomic_store_explicit(&g_inside, 1, memory_order_relaxed);
+    g_inside = 1;
 }
 
-void modhost_watch_leave(void) { atomic_store_explicit(&g_inside, 0, memory_order_relaxed); }
+void modhost_watch_leave(void) { g_inside = 0; }
 
 const char* modhost_watch_violation(size_t* bytes) {
     if (bytes != NULL) *bytes = g_violation_bytes;

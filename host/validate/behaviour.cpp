@@ -45,10 +45,12 @@ void CheckSleep(CheckContext& context) {
 }
 
 void CheckDeterminism(CheckContext& context) {
-    Driver first(context.library);
-    const ModulePins& pins = first.Pins();
+    Driver probe(context.library);
+    const ModulePins& pins = probe.Pins();
     for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, kMinimumRuns, context.random)) {
         const Scenario scenario = RandomScenario(pins, row, InputRange::Moderate, 3, 1024, context.random);
+        // Fresh for each row: a reset in an earlier row may have started a new random sequence.
+        Driver first(context.library);
         context.Announce(first, scenario, "a fresh object");
         const Run expected = first.Play(scenario);
 
@@ -56,20 +58,27 @@ void CheckDeterminism(CheckContext& context) {
         context.Announce(second, scenario, "another fresh object");
         RequireSame(pins, expected, second.Play(scenario), 0.0, "a second fresh object gives other samples");
 
-        Driver reset(context.library);
-        context.Announce(reset, scenario, "reset (MD_RESET 0 and 3) after the open");
-        const Run after_reset = reset.Play(scenario, [](Instance& instance) {
+        // A reset may start what a fresh object does not (a new random sequence, which the
+        // interface allows): objects reset alike are compared with each other.
+        const auto reset_twice = [](Instance& instance) {
             instance.Reset(0);
             instance.Reset(3);
-        });
-        RequireSame(pins, expected, after_reset, 0.0, "an object reset after its open gives other samples");
+        };
+        Driver reset(context.library);
+        context.Announce(reset, scenario, "reset (MD_RESET 0 and 3) after the open");
+        const Run after_reset = reset.Play(scenario, reset_twice);
+        Driver reset_again(context.library);
+        context.Announce(reset_again, scenario, "another object reset (MD_RESET 0 and 3) after the open");
+        RequireSame(pins, after_reset, reset_again.Play(scenario, reset_twice), 0.0,
+                    "two objects reset after their open give other samples");
 
         const Scenario other = RandomScenario(pins, row, InputRange::Moderate, 3, 700, context.random);
         context.Announce(first, other, "another run before the object is reset and opened again");
         first.Play(other);
-        first.Object().Reset(0);
-        context.Announce(first, scenario, "the same object reopened");
-        RequireSame(pins, expected, first.Play(scenario), 0.0, "the object reopened gives other samples");
+        reset_twice(first.Object());
+        context.Announce(first, scenario, "the same object reset (MD_RESET 0 and 3) and reopened");
+        RequireSame(pins, after_reset, first.Play(scenario), 0.0,
+                    "the object reset and reopened gives other samples than one reset after its open");
     }
 }
 

@@ -18,6 +18,8 @@
 #include <memory>
 #include <sstream>
 
+#include "host/validate/crash_report.h"
+
 namespace modhost::validate {
 
 namespace {
@@ -49,6 +51,7 @@ void WriteAll(int fd, const std::string& text) {
     close(output_fd);
     g_work_fd.store(report_fd, std::memory_order_relaxed);
     const Reporter reporter(report_fd);
+    ReportCrashes(report_fd);
     std::string end = "P\n";
     try {
         work(reporter);
@@ -97,6 +100,7 @@ void ReadReports(const std::string& reports, Outcome& outcome, bool& ended) {
                 outcome.costs.push_back({text.substr(space + 1), std::strtod(text.c_str(), nullptr)});
                 break;
             }
+            case 'X': outcome.crash_place = text; break;
             case 'P': outcome.passed = true; ended = true; break;
             case 'F': outcome.detail = text; ended = true; break;
             default: break;
@@ -223,9 +227,17 @@ public:
             outcome.detail = text.str();
         } else if (!ended || !clean_exit) {
             outcome.passed = false;
-            const std::string what = WIFSIGNALED(status) ? "crashed: " + SignalName(WTERMSIG(status))
-                                                         : "the check process ended with exit status " +
-                                                               std::to_string(WEXITSTATUS(status));
+            // The child's own report names the signal even when a sanitizer ended it by exit.
+            std::string what;
+            if (!outcome.crash_place.empty()) {
+                const size_t place = outcome.crash_place.find(' ');
+                what = "crashed: " + SignalName(std::atoi(outcome.crash_place.c_str())) +
+                       (place == std::string::npos ? "" : outcome.crash_place.substr(place));
+            } else {
+                what = WIFSIGNALED(status) ? "crashed: " + SignalName(WTERMSIG(status))
+                                           : "the check process ended with exit status " +
+                                                 std::to_string(WEXITSTATUS(status));
+            }
             const std::string telling = TellingLine(m_output);
             outcome.detail = telling.empty() ? what : what + ": " + telling;
         }

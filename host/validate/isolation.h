@@ -37,6 +37,7 @@ struct Outcome {
     std::string detail;        // why not, in one line
     std::string scenario;      // the last scenario announced
     std::string note;          // the last note
+    std::string crash_place;   // from the child, on a crash: the signal's number, the call, the routine
     std::string child_output;  // the start of what the child wrote to stdout and stderr
     struct Cost {
         std::string scenario;

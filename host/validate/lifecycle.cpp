@@ -96,6 +96,13 @@ void RequireSameDescriptions(const std::vector<PinDescription>& before, const st
     }
 }
 
+// What a reset starts need not be what an open starts (a new random sequence, which the
+// interface allows): what the reset leaves is compared with a fresh object reset alike.
+void ResetTwice(Instance& instance) {
+    instance.Reset(0);
+    instance.Reset(3);
+}
+
 // One object's whole life, as a host gives it.
 void Cycle(CheckContext& context, const Scenario& scenario) {
     Driver driver(context.library);
@@ -106,22 +113,23 @@ void Cycle(CheckContext& context, const Scenario& scenario) {
 // leaves every state a module has disturbed; MD_RESET and MD_OPEN then give a fresh
 // object's samples.
 void RequireResetAndOpenRestart(CheckContext& context) {
-    Driver used(context.library);
-    const ModulePins& pins = used.Pins();
+    Driver probe(context.library);
+    const ModulePins& pins = probe.Pins();
     const std::vector<std::vector<int16_t>> rows = ChoiceRows(pins, 1, kMinimumRuns, context.random);
     for (size_t k = 0; k < rows.size(); ++k) {
+        // Each row's object has been reset as often as the fresh one it is compared with.
+        Driver used(context.library);
         Scenario disturbing = RandomScenario(pins, rows[k], InputRange::Moderate, 12, 4 * kResetRunLength, context.random);
         disturbing.block_size = 1 + context.random.Below(512);
         disturbing.split_seed = context.random.Next();
         const Scenario scenario = RandomScenario(pins, rows[(k + 1) % rows.size()], InputRange::Moderate, 3,
                                                  kResetRunLength, context.random);
         Driver fresh(context.library);
-        context.Announce(fresh, scenario, "a fresh object");
-        const Run expected = fresh.Play(scenario);
+        context.Announce(fresh, scenario, "a fresh object, reset (MD_RESET 0 and 3) after its open");
+        const Run expected = fresh.Play(scenario, ResetTwice);
         context.Announce(used, disturbing, "a long run before the reset");
         used.Play(disturbing);
-        used.Object().Reset(0);
-        used.Object().Reset(3);
+        ResetTwice(used.Object());
         context.Announce(used, scenario, "MD_RESET 0 and 3, then MD_OPEN, after a long run");
         RequireSame(pins, expected, used.Play(scenario), 0.0,
                     "after a long run, MD_RESET and MD_OPEN, the object gives other samples than a fresh one");
@@ -131,9 +139,11 @@ void RequireResetAndOpenRestart(CheckContext& context) {
 }  // namespace
 
 void CheckReset(CheckContext& context) {
-    Driver driver(context.library);
-    const ModulePins& pins = driver.Pins();
+    Driver probe(context.library);
+    const ModulePins& pins = probe.Pins();
     for (const std::vector<int16_t>& row : ChoiceRows(pins, 2, kMinimumRuns, context.random)) {
+        // Fresh for each row: a reset in an earlier row may have started a new random sequence.
+        Driver driver(context.library);
         // Streaming inputs, so that the module keeps working: what a settled module leaves in
         // its buffer is not a fresh object's start.
         Scenario whole = RandomScenario(pins, row, InputRange::Moderate, 4, kResetRunLength, context.random);
@@ -155,8 +165,8 @@ void CheckReset(CheckContext& context) {
         if (!Difference(pins, TailRun(without_reset, whole.reset_at), tail, 0.0)) continue;
         Driver fresh(context.library);
         const Scenario fresh_scenario = TailOf(pins, whole, whole.reset_at);
-        context.Announce(fresh, fresh_scenario, "a fresh object given what followed the reset");
-        RequireSame(pins, fresh.Play(fresh_scenario), tail, 0.0,
+        context.Announce(fresh, fresh_scenario, "a fresh object, reset after its open, given what followed the reset");
+        RequireSame(pins, fresh.Play(fresh_scenario, ResetTwice), tail, 0.0,
                     "after MD_RESET at sample " + std::to_string(whole.reset_at) +
                         " the module changes its output, but not to a fresh object's (sample numbers from the reset)");
     }

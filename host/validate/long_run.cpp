@@ -119,21 +119,36 @@ void CheckChoicesOutOfList(CheckContext& context) {
             for (bool as_change : {false, true}) {
                 const Scenario usual = RandomScenario(pins, rows[next_row++ % rows.size()], InputRange::Moderate, 2,
                                                       kBoundaryLength, context.random);
-                Scenario changed = usual;
-                if (as_change) {
-                    Change change;
-                    change.at = usual.length / 3;
-                    change.pin = pin;
-                    change.choice = static_cast<int16_t>(value);
-                    changed.Add(change);
-                } else {
-                    changed.choices[pin] = static_cast<int16_t>(value);
-                    for (Change& change : changed.changes)
-                        if (change.pin == pin) change.choice = static_cast<int16_t>(value);
+                // The run with the pin at `choice`, from the start or as a change.
+                const auto with_choice = [&](int16_t choice) {
+                    Scenario scenario = usual;
+                    if (as_change) {
+                        Change change;
+                        change.at = usual.length / 3;
+                        change.pin = pin;
+                        change.choice = choice;
+                        scenario.Add(change);
+                    } else {
+                        scenario.choices[pin] = choice;
+                        for (Change& change : scenario.changes)
+                            if (change.pin == pin) change.choice = choice;
+                    }
+                    return scenario;
+                };
+                // A choice outside the list may stand for any listed one: judged only where
+                // every listed choice gives finite samples for these inputs.
+                bool listed_finite = true;
+                for (int16_t choice = 0; listed_finite && choice < count; ++choice) {
+                    const Scenario listed = with_choice(choice);
+                    context.Announce(driver, listed, "a listed choice");
+                    listed_finite = AllFinite(driver.Play(listed));
                 }
-                RequireAsFinite(context, driver, usual, changed,
-                                pins.Name(pin) + " = " + std::to_string(value) + ", outside its " +
-                                    std::to_string(count) + " choices");
+                if (!listed_finite) continue;
+                const std::string what = pins.Name(pin) + " = " + std::to_string(value) + ", outside its " +
+                                         std::to_string(count) + " choices";
+                const Scenario changed = with_choice(static_cast<int16_t>(value));
+                context.Announce(driver, changed, what);
+                RequireFiniteOutput(pins, driver.Play(changed), what + ", where every listed choice gives finite samples");
             }
         }
     }

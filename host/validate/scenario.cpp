@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/validate/audio_thread_watch.h"
+#include "host/validate/crash_report.h"
 #include "host/validate/isolation.h"
 
 namespace modhost::validate {
@@ -383,6 +384,7 @@ void Driver::CheckSleep(int32_t clock, Run& run) {
 void Driver::SendStatus(int32_t pin, int32_t status, Run& run) {
     {
         const AudioThreadScope scope(m_watch.flush_subnormals);
+        const ModuleCall call("an event (EV_PIN_STATUS)");
         m_instance->SendStatus(pin, status);
     }
     if (run.realtime_fault.empty() && modhost_watch_violation(nullptr) != nullptr)
@@ -485,6 +487,7 @@ void Driver::CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, c
     const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     {
         const AudioThreadScope scope(m_watch.flush_subnormals);
+        const ModuleCall call("the process routine");
         m_instance->ProcessWith(entry, count);
     }
     if (timed)
@@ -506,8 +509,11 @@ void Driver::CallProcess(int32_t offset, int32_t count, int32_t now, Run& run, c
 Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>& after_open) {
     ReportWork(scenario.length);
     Instance& instance = *m_instance;
-    instance.SetSampleRate(scenario.sample_rate);
-    instance.SetBlockSize(scenario.block_size);
+    {
+        const ModuleCall call("MD_SET_SAMPLE_RATE or MD_SET_BLOCK_SIZE");
+        instance.SetSampleRate(scenario.sample_rate);
+        instance.SetBlockSize(scenario.block_size);
+    }
     PrepareBuffers(scenario.block_size);
     *m_call_watch = CallWatch{};
     CallWatch& watch = *m_call_watch;
@@ -515,7 +521,10 @@ Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>&
     watch.record = instance.Record();
     watch.outputs.assign(m_pins.pins.size(), CallWatch::OutputStatus{});
     watch.horizon = SEClockAfter(0, 2 * scenario.block_size);
-    instance.Open();
+    {
+        const ModuleCall call("MD_OPEN");
+        instance.Open();
+    }
     if (after_open) after_open(instance);
     instance.SetClock(scenario.start_clock);
     // What the module reported while it opened takes effect at the run's first sample.
@@ -546,6 +555,7 @@ Run Driver::Play(const Scenario& scenario, const std::function<void(Instance&)>&
                      m_block_size);
         }
         if (block_first == scenario.reset_at) {
+            const ModuleCall call("MD_RESET");
             instance.Reset(0);
             instance.Reset(3);
         }

@@ -7,6 +7,7 @@
 
 #include "host/guarded_buffer.h"
 #include "host/validate/checks.h"
+#include "host/validate/crash_report.h"
 
 namespace modhost::validate {
 
@@ -60,6 +61,16 @@ const std::vector<CheckEntry>& Entries() {
          &CheckReset},
         {{"descriptions", "module properties and pin descriptions the same across calls, objects and MD_OPEN", 1},
          &CheckDescriptions},
+        {{"pin-names", "every pin's name its own: no two alike, none rewritten by a later call", 1}, &CheckPinNames},
+        {{"rate-changes", "reopened at a second and a third sample rate, a fresh object's samples at each", 1},
+         &CheckRateChanges},
+        {{"fp-state", "the x87 control word, the MXCSR and the host's status flags as the host left them after "
+                      "every call", 1},
+         &CheckFpState},
+        {{"small-stack", "MD_OPEN, events and process on a 512 KiB stack with a guard below it", 1}, &CheckSmallStack},
+        {{"threads", "objects made, opened, run and closed on 4 threads at once give what they give alone", 1},
+         &CheckThreads},
+        {{"locale", "the same samples and descriptions under a locale with a decimal comma", 1}, &CheckLocale},
         {{"choices-out-of-list", "a choice outside its list (an older patch's) neither crashes nor gives non-finite "
                                  "output", 3},
          &CheckChoicesOutOfList},
@@ -156,6 +167,7 @@ std::vector<Outcome> RunChecks(const std::vector<CheckJob>& jobs, uint64_t seed,
                                 GuardedBuffer::ReportFaults();
                                 reporter.Scenario("loading the library");
                                 const std::shared_ptr<ModuleLibrary> library = ModuleLibrary::Load(job.path);
+                                NoteModuleLibrary(reinterpret_cast<const void*>(library->MakeModule()));
                                 for (int pass = 0; pass < Passes(level); ++pass) {
                                     // The first pass is the default level's run, so that a
                                     // failure there replays at every level.

@@ -48,6 +48,13 @@ const BrokenProbe kBrokenProbes[] = {
     {"leaks", "leaks", "each object leaves 2"},
     {"realtime", "realtime-safety", "malloc of 4 bytes in the process routine validate_probe_realtime.so+0x"},
     {"cost", "cost", "with In held at +1.0 (10 V) the module costs"},
+    {"threads", "threads", "made, opened and run on one of 4 threads at once, the object gives other samples than alone"},
+    {"locale", "locale", " (a decimal comma): output Out sample 0 is 0 instead of "},
+    {"small_stack", "small-stack", ": stack overflow, beyond its stack of 512 KiB"},
+    {"fp_state", "fp-state", "after makeModule(0, 1), with the host's thread in the power-on settings, every status flag "
+                             "raised: the MXCSR is 0x9fff instead of 0x1fbf (denormals-are-zero, flush-to-zero changed)"},
+    {"pin_names", "pin-names", "description 0 is named \"Input 1\" but its name reads \"Input 2\" once description 1 has been read"},
+    {"rate_changes", "rate-changes", "reopened at 22050 Hz, the object gives other samples than a fresh one there"},
     {"status_honesty_no_first_status", "status-honesty", "output Out has no status at clock 0, its first sample"},
     {"status_honesty_far_stamp", "status-honesty", "samples ahead: a status belongs to the call that reports it or the next block"},
     {"boundaries_half", "boundaries", "In exactly 0.5: output Out is"},
@@ -104,8 +111,11 @@ TEST_P(BrokenProbeTest, FailsItsCheckWithAReplayThatFailsAlike) {
     const validate_test::Result replayed = RunModhost(replay.substr(std::string("modhost ").size()));
     EXPECT_EQ(replayed.exit_code, 1);
     // The same failure, scenario and all; only a hang's timing may vary, not its text, and
-    // only the figures of what the cost check measured.
-    if (std::string(probe.check) == "cost" || std::string(probe.check) == "subnormal-cost")
+    // only the figures of what the cost checks measured. A race is found again, but in the
+    // trial, on the thread and at the sample where it strikes.
+    if (std::string(probe.check) == "threads")
+        EXPECT_NE(replayed.out.find(probe.detail), std::string::npos) << replayed.out;
+    else if (std::string(probe.check) == "cost" || std::string(probe.check) == "subnormal-cost")
         EXPECT_EQ(WithoutFigures(replayed.out), WithoutFigures(result.out));
     else
         EXPECT_EQ(replayed.out, result.out);
@@ -114,11 +124,40 @@ TEST_P(BrokenProbeTest, FailsItsCheckWithAReplayThatFailsAlike) {
 INSTANTIATE_TEST_SUITE_P(EachCheck, BrokenProbeTest, testing::ValuesIn(kBrokenProbes),
                          [](const testing::TestParamInfo<BrokenProbe>& info) { return std::string(info.param.fault); });
 
+// The unbroken probe, and its variant whose random sequence starts anew at each MD_RESET
+// (which the interface allows), pass every check.
 TEST(ValidateProbe, PassesEveryCheckUnderSeveralSeeds) {
-    for (const char* arguments : {"--seed 1", "--seed 2", "--seed 3", "--seed 1 --level 3 --check choices-out-of-list"}) {
-        const validate_test::Result result = RunModhost(std::string("validate ") + arguments + " " + Probe("validate_probe"));
-        EXPECT_EQ(result.exit_code, 0) << result.out;
-        EXPECT_EQ(result.out.find("FAIL"), std::string::npos) << result.out;
+    for (const char* probe : {"validate_probe", "validate_probe_random_reset"}) {
+        for (const char* arguments :
+             {"--seed 1", "--seed 2", "--seed 3", "--seed 1 --level 3 --check choices-out-of-list"}) {
+            const validate_test::Result result = RunModhost(std::string("validate ") + arguments + " " + Probe(probe));
+            EXPECT_EQ(result.exit_code, 0) << result.out;
+            EXPECT_EQ(result.out.find("FAIL"), std::string::npos) << result.out;
+        }
+    }
+}
+
+struct Crash {
+    const char* fault;
+    const char* check;
+    const char* place;  // the signal, the call and the routine
+};
+
+// A crash names the signal, the call into the module and the routine, by its library and
+// offset, and by the module's routine that called the C library when it died there.
+const Crash kCrashes[] = {
+    {"guard_pages", "guard-pages", "crashed: SIGSEGV (Segmentation fault) in the process routine, at validate_probe_guard_pages.so+0x"},
+    {"small_stack", "small-stack", "crashed: SIGSEGV (Segmentation fault) in MD_OPEN, at validate_probe_small_stack.so+0x"},
+    {"special_inputs", "special-inputs", ", called from validate_probe_special_inputs.so+0x"},
+    {"special_inputs", "special-inputs", "crashed: SIGABRT (Aborted) in the process routine, at "},
+};
+
+TEST(ValidateCrash, NamesTheSignalTheCallAndTheRoutine) {
+    for (const Crash& crash : kCrashes) {
+        const validate_test::Result result = RunModhost("validate --seed 7 --timeout 10 --check " +
+                                                        std::string(crash.check) + " " +
+                                                        Probe(std::string("validate_probe_") + crash.fault));
+        EXPECT_NE(result.out.find(crash.place), std::string::npos) << result.out;
     }
 }
 

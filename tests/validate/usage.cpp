@@ -105,7 +105,7 @@ TEST(ValidateUsage, CheckPatternsPickChecksAtAnyLevelAndTheReplayKeepsTheLevel) 
     };
     const Case cases[] = {
         {"--check 'status-*' --check reset", {"status-honesty", "status-stamps", "reset"}},
-        {"--check 'r*'", {"realtime-safety", "reset", "routine-changes"}},
+        {"--check 'r*'", {"rate-changes", "realtime-safety", "reset", "routine-changes"}},
         {"--check '*-list' --check 'choices-out-of-list'", {"choices-out-of-list"}},
     };
     for (const Case& c : cases) {

@@ -2,11 +2,18 @@
 // VALIDATE_FAULT_... definition, breaks exactly one of them, the way a real module might.
 //
 // Out follows In through a slew (coefficient (1 - |Slew|)^2 with |Slew| held to 1), Inverted
-// negates it, Off is silent and sleeps once its zeros fill the host's buffer.
+// negates it, Off is silent and sleeps once its zeros fill the host's buffer. Built with
+// VALIDATE_RANDOM_AT_RESET, a faint dither joins the slew's output, its random sequence new
+// at each MD_RESET, as the interface allows.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
+#if defined(VALIDATE_FAULT_FP_STATE)
+#include <xmmintrin.h>
+#endif
 
 #include "se_sdk2/SEGUI_base.h"
 #include "se_sdk2/SEModule_base.h"
@@ -44,6 +51,27 @@ constexpr const char* kSlewRange = nullptr;
 #if defined(VALIDATE_FAULT_DETERMINISM)
 float g_level = 0.0f;  // shared by every object and never reset
 #endif
+#if defined(VALIDATE_FAULT_THREADS)
+// A gain curve (all ones, for now) built by the first object that opens, for every object.
+constexpr int kCurvePoints = 1 << 16;
+volatile bool g_curve_built = false;
+float g_curve[kCurvePoints];
+void BuildCurve() {
+    if (g_curve_built) return;
+    g_curve_built = true;
+    for (int k = 0; k < kCurvePoints; ++k) g_curve[k] = std::sqrt(1.0f + 1e-9f * std::sin(static_cast<float>(k)));
+}
+#endif
+#if defined(VALIDATE_FAULT_PIN_NAMES)
+// The numbered inputs' names, printed into one buffer.
+char g_name[16];
+const char* NumberedName(const char*, int number) {
+    std::snprintf(g_name, sizeof g_name, "Input %d", number);
+    return g_name;
+}
+#else
+const char* NumberedName(const char* name, int) { return name; }
+#endif
 #if defined(VALIDATE_FAULT_GUARD_PAGES)
 volatile float g_peeked = 0.0f;
 #endif
@@ -71,8 +99,10 @@ public:
         }
 #endif
         switch (index) {
-            case kIn: se::DescribePin(p, &m_in, DR_IN, DT_FSAMPLE, kInName, "0"); return true;
-            case kSlew: se::DescribePin(p, &m_slew, DR_IN, DT_FSAMPLE, "Slew", SlewDefault(), kSlewRange); return true;
+            case kIn: se::DescribePin(p, &m_in, DR_IN, DT_FSAMPLE, NumberedName(kInName, 1), "0"); return true;
+            case kSlew:
+                se::DescribePin(p, &m_slew, DR_IN, DT_FSAMPLE, NumberedName("Slew", 2), SlewDefault(), kSlewRange);
+                return true;
             case kOut: se::DescribePin(p, &m_out, DR_OUT, DT_FSAMPLE, "Out"); return true;
             case kMode: se::DescribePin(p, &m_mode, DR_IN, DT_ENUM, "Mode", kModeDefault, "Plain,Inverted,Off"); return true;
             default: return false;
@@ -100,6 +130,27 @@ public:
 #endif
 #if defined(VALIDATE_FAULT_LONG_RUN)
         m_drift = 1.0f;
+#endif
+#if defined(VALIDATE_RANDOM_AT_RESET)
+        m_noise = m_noise_seed;
+#endif
+#if defined(VALIDATE_FAULT_THREADS)
+        BuildCurve();
+        m_curve_at = 0;
+#endif
+#if defined(VALIDATE_FAULT_LOCALE)
+        // A make-up gain of twice a trim kept as text, read back with the locale's decimal point.
+        m_trim = std::strtof("0.5", nullptr);
+#endif
+#if defined(VALIDATE_FAULT_SMALL_STACK)
+        // A scratch table for the slew's first block, on the stack: 1 MiB.
+        volatile float scratch[256 * 1024];
+        for (int k = 0; k < 256 * 1024; ++k) scratch[k] = 0.0f;
+        m_level = scratch[m_block_size % 1024];
+#endif
+#if defined(VALIDATE_FAULT_RATE_CHANGES)
+        // A smoothing step for 44.1 kHz, worked out when the object first opens.
+        if (m_rate_step == 0.0f) m_rate_step = 44100.0f / SampleRate();
 #endif
 #if defined(VALIDATE_FAULT_COST)
         m_tremolo = 0.0f;
@@ -138,6 +189,11 @@ public:
 
     void OnReset() override {
         SEModule_base::OnReset();
+#if defined(VALIDATE_RANDOM_AT_RESET)
+        // A new random sequence at each reset; an open restarts the current one.
+        m_noise_seed = m_noise_seed * 747796405u + 2891336453u;
+        m_noise = m_noise_seed;
+#endif
 #if defined(VALIDATE_FAULT_RESET)
         m_level *= 0.5f;  // a soft reset, to spare the listener a click
 #else
@@ -276,6 +332,11 @@ public:
 #endif
             Level() += Coefficient(m_slew[k]) * (in - Level());
             m_out[k] = sign * Level() * Gain();
+#if defined(VALIDATE_RANDOM_AT_RESET)
+            // A faint dither, 1 mV at most.
+            m_noise = m_noise * 1664525u + 1013904223u;
+            m_out[k] += 1e-4f * (static_cast<float>(m_noise >> 8) * (1.0f / 16777216.0f) - 0.5f);
+#endif
 #if defined(VALIDATE_FAULT_BOUNDARIES_RANGE_END)
             m_out[k] *= 0.8f / (0.8f - m_slew[k]);
 #endif
@@ -374,6 +435,15 @@ private:
 
     float Gain() {
         float gain = 1.0f;
+#if defined(VALIDATE_FAULT_THREADS)
+        gain *= g_curve[kCurvePoints - 1 - m_curve_at++ % kCurvePoints];
+#endif
+#if defined(VALIDATE_FAULT_LOCALE)
+        gain *= 2.0f * m_trim;
+#endif
+#if defined(VALIDATE_FAULT_RATE_CHANGES)
+        gain *= 1.0f / (1.0f + m_rate_step);
+#endif
 #if defined(VALIDATE_FAULT_SAMPLE_RATES)
         gain *= m_gain;
 #endif
@@ -453,6 +523,24 @@ private:
 #endif
 #if defined(VALIDATE_FAULT_LEAKS)
     float* m_scratch = nullptr;
+#endif
+#if defined(VALIDATE_FAULT_THREADS)
+    uint32_t m_curve_at = 0;
+#endif
+#if defined(VALIDATE_RANDOM_AT_RESET)
+    uint32_t m_noise_seed = 1;
+    uint32_t m_noise = 1;
+#endif
+#if defined(VALIDATE_FAULT_LOCALE)
+    float m_trim = 0.5f;
+#endif
+#if defined(VALIDATE_FAULT_RATE_CHANGES)
+    float m_rate_step = 0.0f;
+#endif
+#if defined(VALIDATE_FAULT_FP_STATE)
+    // Flush-to-zero and denormals-are-zero for the slew's tail, set when the object is made
+    // and never handed back.
+    [[maybe_unused]] bool m_flushing = (_mm_setcsr(_mm_getcsr() | 0x8040), true);
 #endif
 #if defined(VALIDATE_FAULT_CLOCK_WRAP)
     bool m_started = false;

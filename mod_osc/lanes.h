@@ -60,6 +60,17 @@ MOD_OSC_PASS void Split(const Doubles& x, Doubles& whole, Doubles& fraction, Int
     integer = __builtin_shufflevector(words, words, 0, 2, 4, 6);
 }
 
+MOD_OSC_PASS void Broadcast(double x, Doubles& v) { v = Doubles{x, x, x, x}; }
+
+// True where any lane of `a` differs from the same lane of `b` in any bit: unlike a
+// comparison of values, +0 and -0 differ, and a NaN equals its own bits.
+MOD_OSC_PASS bool AnyBitsDiffer(const Doubles& a, const Doubles& b) {
+    const IntPairs differ = (IntPairs)a != (IntPairs)b;
+    const Ints low = __builtin_shufflevector(differ, differ, 0, 1, 2, 3);
+    const Ints high = __builtin_shufflevector(differ, differ, 4, 5, 6, 7);
+    return _mm_movemask_ps((__m128)(low | high)) != 0;
+}
+
 // The first `n` samples of a chunk's input, where a whole chunk can be read: the input
 // itself for a whole chunk, else a copy padded with zeros, so that the passes always run
 // whole vectors and never read past the call's samples.

@@ -10,8 +10,9 @@
 
 #include <emmintrin.h>
 
-#include "mod_osc/numeric.h"
 #include "mod_osc/passes.h"
+
+#include "mod_osc/numeric.h"
 
 namespace mod_osc::lanes {
 
@@ -70,6 +71,34 @@ MOD_OSC_PASS bool AnyBitsDiffer(const Doubles& a, const Doubles& b) {
     const Ints high = __builtin_shufflevector(differ, differ, 4, 5, 6, 7);
     return _mm_movemask_ps((__m128)(low | high)) != 0;
 }
+
+// Each lane's a > b ? a : b and a < b ? a : b, a NaN in `a` giving `b`: exactly the maximum
+// and minimum instructions, which each instruction set's copy of a loop takes at its own
+// width (a compare and a select otherwise, and four of them a pair in the baseline).
+template <InstructionSet kSet>
+MOD_OSC_PASS void Max(const Doubles& a, const Doubles& b, Doubles& out) {
+    const Pair low = (Pair)_mm_max_pd((__m128d)__builtin_shufflevector(a, a, 0, 1), (__m128d)__builtin_shufflevector(b, b, 0, 1));
+    const Pair high = (Pair)_mm_max_pd((__m128d)__builtin_shufflevector(a, a, 2, 3), (__m128d)__builtin_shufflevector(b, b, 2, 3));
+    out = __builtin_shufflevector(low, high, 0, 1, 2, 3);
+}
+template <InstructionSet kSet>
+MOD_OSC_PASS void Min(const Doubles& a, const Doubles& b, Doubles& out) {
+    const Pair low = (Pair)_mm_min_pd((__m128d)__builtin_shufflevector(a, a, 0, 1), (__m128d)__builtin_shufflevector(b, b, 0, 1));
+    const Pair high = (Pair)_mm_min_pd((__m128d)__builtin_shufflevector(a, a, 2, 3), (__m128d)__builtin_shufflevector(b, b, 2, 3));
+    out = __builtin_shufflevector(low, high, 0, 1, 2, 3);
+}
+#if MOD_OSC_AVX2_LOOPS
+// Written as the instructions themselves: a function of the target's own only inlines into
+// functions of that target, and the passes between here and the loop have none.
+template <>
+MOD_OSC_PASS void Max<kAvx2>(const Doubles& a, const Doubles& b, Doubles& out) {
+    asm("vmaxpd %2, %1, %0" : "=x"(out) : "x"(a), "x"(b));
+}
+template <>
+MOD_OSC_PASS void Min<kAvx2>(const Doubles& a, const Doubles& b, Doubles& out) {
+    asm("vminpd %2, %1, %0" : "=x"(out) : "x"(a), "x"(b));
+}
+#endif
 
 // The first `n` samples of a chunk's input, where a whole chunk can be read: the input
 // itself for a whole chunk, else a copy padded with zeros, so that the passes always run

@@ -10,9 +10,8 @@
 
 #include <emmintrin.h>
 
-#include "mod_osc/passes.h"
-
 #include "mod_osc/numeric.h"
+#include "mod_osc/passes.h"
 
 namespace mod_osc::lanes {
 
@@ -62,29 +61,22 @@ MOD_OSC_PASS void Split(const Doubles& x, Doubles& whole, Doubles& fraction, Int
 }
 
 MOD_OSC_PASS void Broadcast(double x, Doubles& v) { v = Doubles{x, x, x, x}; }
-
-// True where any lane of `a` differs from the same lane of `b` in any bit: unlike a
-// comparison of values, +0 and -0 differ, and a NaN equals its own bits.
-MOD_OSC_PASS bool AnyBitsDiffer(const Doubles& a, const Doubles& b) {
-    const IntPairs differ = (IntPairs)a != (IntPairs)b;
-    const Ints low = __builtin_shufflevector(differ, differ, 0, 1, 2, 3);
-    const Ints high = __builtin_shufflevector(differ, differ, 4, 5, 6, 7);
-    return _mm_movemask_ps((__m128)(low | high)) != 0;
-}
+MOD_OSC_PASS Pair Low(const Doubles& v) { return __builtin_shufflevector(v, v, 0, 1); }
+MOD_OSC_PASS Pair High(const Doubles& v) { return __builtin_shufflevector(v, v, 2, 3); }
 
 // Each lane's a > b ? a : b and a < b ? a : b, a NaN in `a` giving `b`: exactly the maximum
 // and minimum instructions, which each instruction set's copy of a loop takes at its own
 // width (a compare and a select otherwise, and four of them a pair in the baseline).
 template <InstructionSet kSet>
 MOD_OSC_PASS void Max(const Doubles& a, const Doubles& b, Doubles& out) {
-    const Pair low = (Pair)_mm_max_pd((__m128d)__builtin_shufflevector(a, a, 0, 1), (__m128d)__builtin_shufflevector(b, b, 0, 1));
-    const Pair high = (Pair)_mm_max_pd((__m128d)__builtin_shufflevector(a, a, 2, 3), (__m128d)__builtin_shufflevector(b, b, 2, 3));
+    const Pair low = (Pair)_mm_max_pd((__m128d)Low(a), (__m128d)Low(b));
+    const Pair high = (Pair)_mm_max_pd((__m128d)High(a), (__m128d)High(b));
     out = __builtin_shufflevector(low, high, 0, 1, 2, 3);
 }
 template <InstructionSet kSet>
 MOD_OSC_PASS void Min(const Doubles& a, const Doubles& b, Doubles& out) {
-    const Pair low = (Pair)_mm_min_pd((__m128d)__builtin_shufflevector(a, a, 0, 1), (__m128d)__builtin_shufflevector(b, b, 0, 1));
-    const Pair high = (Pair)_mm_min_pd((__m128d)__builtin_shufflevector(a, a, 2, 3), (__m128d)__builtin_shufflevector(b, b, 2, 3));
+    const Pair low = (Pair)_mm_min_pd((__m128d)Low(a), (__m128d)Low(b));
+    const Pair high = (Pair)_mm_min_pd((__m128d)High(a), (__m128d)High(b));
     out = __builtin_shufflevector(low, high, 0, 1, 2, 3);
 }
 #if MOD_OSC_AVX2_LOOPS

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -54,76 +53,6 @@ MOD_OSC_PASS double ChainPositions(double w, double step, int32_t n, double* pos
     return w;
 }
 
-// The phase chain of one step for every sample, formed a chunk at a time. While the working
-// value stays within one binade, each rounded add moves it by the same multiple of that
-// binade's spacing, so the k-th value is exactly w + k d, d being the first add's move,
-// and a whole chunk forms at once instead of waiting on each add in turn. Every value so
-// formed is then held to the chain itself, bit for bit: it must be the rounded sum of the
-// value before it and the step. Where one is not (a power of two crossed, a value no
-// longer finite), the chain goes on from that rounded sum, with the move of its binade.
-class FixedStepChain {
-public:
-    MOD_OSC_PASS FixedStepChain(double w, double step) : m_step(step) { Move(w); }
-
-    // positions[0..n) as ChainPositions(w, step) forms them (n up to a chunk), and the value
-    // after the last; positions has room for a chunk past n.
-    MOD_OSC_PASS double Run(double w, int32_t n, double* positions) {
-        using namespace lanes;
-        int32_t at = 0;
-        for (;;) {
-            Doubles base;
-            Broadcast(w, base);
-            bool differ = false;
-            for (int32_t v = 0; v < kVectors; ++v) {
-                const Doubles value = base + m_at[v];
-                Store(value, positions + at + v * kLanes);
-                differ |= AnyBitsDiffer(value + m_step, base + m_after[v]);
-            }
-            const int32_t last = n - 1 - at;  // the lane of the call's last value
-            // The value after the last is formed as the lane after it was, and so is the chain's.
-            if (!differ) return w + static_cast<double>(last + 1) * m_move;
-            const int32_t good = FirstMiss(positions + at, last);
-            // positions[at..at + good] are the chain's; the value after them is their sum.
-            w = positions[at + good] + m_step;
-            at += good + 1;
-            if (at == n) return w;
-            if (good == 0) return ChainPositions(w, m_step, n - at, positions + at);
-            Move(w);
-        }
-    }
-
-private:
-    static constexpr int32_t kVectors = kChunkSamples / lanes::kLanes;
-
-    // The lane before the first value that is not the chain's, or `last` if none is.
-    MOD_OSC_PASS int32_t FirstMiss(const double* values, int32_t last) const {
-        for (int32_t k = 0; k < last; ++k) {
-            if (std::bit_cast<uint64_t>(values[k] + m_step) != std::bit_cast<uint64_t>(values[k + 1])) return k;
-        }
-        return last;
-    }
-
-    // The multiples k d of the move from w for the lanes of a chunk, and (k + 1) d for the
-    // lanes after them, each the same product wherever it is formed. Lane 0 takes +0,
-    // which leaves every w as it is under this rounding, -0 included.
-    MOD_OSC_PASS void Move(double w) {
-        using namespace lanes;
-        m_move = (w + m_step) - w;
-        Doubles d;
-        Broadcast(m_move, d);
-        for (int32_t v = 0; v < kVectors; ++v) {
-            const double k = static_cast<double>(v * kLanes);
-            m_at[v] = Doubles{k, k + 1.0, k + 2.0, k + 3.0} * d;
-            m_after[v] = Doubles{k + 1.0, k + 2.0, k + 3.0, k + 4.0} * d;
-        }
-        m_at[0] = (Doubles)((IntPairs)m_at[0] & IntPairs{0, 0, -1, -1, -1, -1, -1, -1});
-    }
-
-    double m_step;
-    double m_move = 0.0;
-    lanes::Doubles m_at[kVectors], m_after[kVectors];
-};
-
 // Writes `count` samples of `shape` from phase `phase` on, stepping by the increment after
 // each sample, and returns the phase after the last step, wrapped into [0, 1). It all runs
 // under floor rounding, the host's floating-point state restored on return. The shape's
@@ -151,17 +80,10 @@ MOD_OSC_PASS double RenderPasses(const Increment& increment, Shape& shape, const
             rule.template Fill<Rounding, kSet>(at, count - at, kUnits, steps);
         }
     };
-    [[maybe_unused]] auto chain = [&]() MOD_OSC_INLINE_LAMBDA {
-        if constexpr (std::is_same_v<Increment, BlockIncrement>) {
-            return FixedStepChain(w, HeldIncrement(Rounding::Inside(increment.increment)) * kUnits);
-        } else {
-            return 0;
-        }
-    }();
     const auto chunk = [&](int32_t first, int32_t n) MOD_OSC_INLINE_LAMBDA {
-        double positions[2 * kChunkSamples];
+        double positions[kChunkSamples];
         if constexpr (std::is_same_v<Increment, BlockIncrement>) {
-            w = chain.Run(w, n, positions);
+            w = ChainPositions(w, HeldIncrement(Rounding::Inside(increment.increment)) * kUnits, n, positions);
         } else {
             const int32_t parity = (first / kChunkSamples) & 1;
             w = ChainPositions(w, ahead[parity], n, positions);

@@ -6,7 +6,6 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -353,56 +352,6 @@ TEST(OscRenderLoop, StepsAfterEachSampleAndWrapsOnce) {
     EXPECT_NEAR(out[1], 0.3, 1e-7);
     EXPECT_NEAR(out[2], 0.0, 1e-7);
     EXPECT_NEAR(out[3], -0.3, 1e-7);
-}
-
-// Runs one fixed step's chain through calls of the given lengths both ways, the chunked form
-// and the one rounded add after another, and tells whether every value and end agree in
-// every bit.
-bool ChunkedChainIsTheAddedOne(double w, double step, const std::vector<int32_t>& calls) {
-    const FloorRounding rounding;
-    w = FloorRounding::Inside(w);
-    step = FloorRounding::Inside(step);
-    FixedStepChain chain(w, step);
-    double chunked = w, added = w;
-    bool same = true;
-    for (int32_t n : calls) {
-        double fast[2 * kChunkSamples], slow[kChunkSamples];
-        chunked = chain.Run(chunked, n, fast);
-        added = ChainPositions(added, step, n, slow);
-        FloorRounding::Stored(fast);
-        FloorRounding::Stored(slow);
-        same = same && std::memcmp(fast, slow, sizeof(double) * n) == 0 &&
-               std::bit_cast<uint64_t>(FloorRounding::Done(chunked)) == std::bit_cast<uint64_t>(FloorRounding::Done(added));
-    }
-    return same;
-}
-
-TEST(OscRenderLoop, TheChunkedFixedStepChainIsTheChainOfRoundedAdds) {
-    const std::vector<std::vector<int32_t>> call_sets = {std::vector<int32_t>(40, kChunkSamples), {1, 5, 16, 3, 16, 2, 16}};
-    const double tiny = std::numeric_limits<double>::denorm_min();
-    struct Case {
-        double w, step;
-    };
-    // Powers of two crossed up and down, zero crossed both ways and from either zero, steps
-    // far above and below the value, and values that are not finite.
-    const Case cases[] = {{0.0, 0.000417}, {-0.0, 0.000417}, {0.0, -0.000417}, {-0.0, -0.3}, {0.4, 0.3},
-                          {0.1, -0.3},     {511.9, 4.7},     {255.99, 0.0027}, {1e-300, 1.0}, {-3.0, 0.7},
-                          {0.003, 0.0092}, {1.0, -1e-17},    {tiny, tiny},     {-tiny, tiny}, {0x1p50, 1048576.0},
-                          {0.5, 0.0},      {kInf, 0.1},      {-kInf, kInf},    {kNaN, 0.1},   {0.2, kNaN},
-                          {0.2, kInf},     {1e308, 1e308}};
-    for (const auto& calls : call_sets) {
-        for (const Case& c : cases) EXPECT_TRUE(ChunkedChainIsTheAddedOne(c.w, c.step, calls)) << c.w << " " << c.step;
-        uint32_t state = 12345;
-        const auto next = [&state] {
-            state = state * 1664525u + 1013904223u;
-            return static_cast<double>(state >> 8) * 0x1p-24;
-        };
-        for (int i = 0; i < 3000; ++i) {
-            const double w = (next() - 0.5) * std::exp2(std::floor(next() * 40.0) - 20.0);
-            const double step = (next() - 0.3) * std::exp2(std::floor(next() * 40.0) - 30.0);
-            EXPECT_TRUE(ChunkedChainIsTheAddedOne(w, step, calls)) << w << " " << step;
-        }
-    }
 }
 
 TEST(OscRenderLoop, AStaticPhaseNeverReachesTheStoredPhase) {

@@ -90,11 +90,15 @@ private:
         asm volatile("stmxcsr %0" : "=m"(state) : : "memory");
         return state;
     }
-    static void Write(State state) { asm volatile("ldmxcsr %0" : : "m"(state) : "memory"); }
+    static void Write(const State& state) { asm volatile("ldmxcsr %0" : : "m"(state) : "memory"); }
     // The module's state with the rounding field turned down: every exception masked, no
-    // flush-to-zero, no denormals-are-zero.
-    static void EnterRoundingDown() { Write(se::kModuleMxcsr | kRoundDown); }
-    static void LeaveRoundingDown() { Write(se::kModuleMxcsr); }
+    // flush-to-zero, no denormals-are-zero. Both states are loaded from constants in memory:
+    // one stored just before has to leave the store queue first, which ties the end of a
+    // loop to the retiring of everything before it.
+    static constexpr State kRoundingDownState = se::kModuleMxcsr | kRoundDown;
+    static constexpr State kModuleState = se::kModuleMxcsr;
+    static void EnterRoundingDown() { Write(kRoundingDownState); }
+    static void LeaveRoundingDown() { Write(kModuleState); }
     static void SetRounding(State rounding) { Write((Read() & ~kRoundingBits) | rounding); }
     static_assert((se::kModuleMxcsr & (kRoundingBits | kAllMasked)) == kAllMasked, "the module's state rounds to nearest");
 #else

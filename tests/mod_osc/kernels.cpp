@@ -328,6 +328,8 @@ TEST(OscShapes, PulseWidthComesFromThePhaseInput) {
         {0.5, 0.0f, 0.5},   {0.5000001, 0.0f, -0.5}, {0.0, 0.0f, 0.5},     {0.74, 0.5f, 0.5},
         {0.76, 0.5f, -0.5}, {0.99, 1.0f, 0.5},       {0.0, -1.0f, 0.5},    {0.01, -1.0f, -0.5},
         {0.0, -1.5f, -0.5}, {0.99, 3.0f, 0.5},       {1.25, 0.0f, 0.5},    {-0.25, 0.0f, -0.5},
+        // A width or phase that is not a number compares false: the low level.
+        {0.0, std::numeric_limits<float>::quiet_NaN(), -0.5}, {kNaN, 0.0f, -0.5},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ShapeAt<Pulse>(c.phi, c.p), c.expected) << c.phi << " " << c.p;

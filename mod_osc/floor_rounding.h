@@ -35,8 +35,8 @@ inline Floored LoopFloor(double x) {
 // floating-point state, the one every entry of the framework sets for module code (and
 // hands back to the host as it found it on the way out). The states are known, so none is
 // read: reading the state right after the entry has set it waits for that setting to
-// finish, which costs a 64-sample call a sixth of its time. Switching once per loop makes
-// every integer part inside the loop a plain shift, with no correction step per sample.
+// finish. Switching once per loop makes every integer part inside the loop a plain shift,
+// with no correction step per sample.
 //
 // Compilers treat arithmetic as independent of the rounding mode and may move it across
 // the switch. The switches are therefore memory barriers, which keeps every load of an
@@ -100,7 +100,8 @@ private:
     static void EnterRoundingDown() { Write(kRoundingDownState); }
     static void LeaveRoundingDown() { Write(kModuleState); }
     static void SetRounding(State rounding) { Write((Read() & ~kRoundingBits) | rounding); }
-    static_assert((se::kModuleMxcsr & (kRoundingBits | kAllMasked)) == kAllMasked, "the module's state rounds to nearest");
+    static_assert((se::kModuleMxcsr & (kRoundingBits | kAllMasked)) == kAllMasked,
+                  "the module's state rounds to nearest with every exception masked");
 #else
     using State = std::fenv_t;
     static State Read() {

@@ -79,9 +79,11 @@ MOD_OSC_PASS void Min(const Doubles& a, const Doubles& b, Doubles& out) {
     const Pair high = (Pair)_mm_min_pd((__m128d)High(a), (__m128d)High(b));
     out = __builtin_shufflevector(low, high, 0, 1, 2, 3);
 }
-#if MOD_OSC_AVX2_LOOPS
+#if MOD_OSC_AVX2_LOOPS && !defined(__clang__)
 // Written as the instructions themselves: a function of the target's own only inlines into
-// functions of that target, and the passes between here and the loop have none.
+// functions of that target, and the passes between here and the loop have none. (Clang
+// judges an operand's size by the function the asm is written in, so its builds, which
+// ship nothing, take the pairs.)
 template <>
 MOD_OSC_PASS void Max<kAvx2>(const Doubles& a, const Doubles& b, Doubles& out) {
     asm("vmaxpd %2, %1, %0" : "=x"(out) : "x"(a), "x"(b));

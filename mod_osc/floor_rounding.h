@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "mod_osc/numeric.h"
+#include "se_sdk2/fp_state.h"
 
 // Where the barriers below hold a floating-point value: in its SSE register, so that they
 // cost no instruction, or else in memory.
@@ -30,9 +31,12 @@ inline Floored LoopFloor(double x) {
 }
 
 // For the lifetime of the object every operation rounds toward minus infinity and no
-// floating-point exception traps; afterwards the thread's whole floating-point state,
-// its status flags included, is exactly as it was. Switching once per loop makes every
-// integer part inside the loop a plain shift, with no correction step per sample.
+// floating-point exception traps; afterwards the thread is in the module's own
+// floating-point state, the one every entry of the framework sets for module code (and
+// hands back to the host as it found it on the way out). The states are known, so none is
+// read: reading the state right after the entry has set it waits for that setting to
+// finish. Switching once per loop makes every integer part inside the loop a plain shift,
+// with no correction step per sample.
 //
 // Compilers treat arithmetic as independent of the rounding mode and may move it across
 // the switch. The switches are therefore memory barriers, which keeps every load of an
@@ -42,8 +46,8 @@ inline Floored LoopFloor(double x) {
 // restoring switch.
 class FloorRounding {
 public:
-    FloorRounding() : m_saved(Read()) { EnterRoundingDown(m_saved); }
-    ~FloorRounding() { Write(m_saved); }
+    FloorRounding() { EnterRoundingDown(); }
+    ~FloorRounding() { LeaveRoundingDown(); }
     FloorRounding(const FloorRounding&) = delete;
     FloorRounding& operator=(const FloorRounding&) = delete;
 
@@ -86,11 +90,18 @@ private:
         asm volatile("stmxcsr %0" : "=m"(state) : : "memory");
         return state;
     }
-    static void Write(State state) { asm volatile("ldmxcsr %0" : : "m"(state) : "memory"); }
-    // Only the rounding field and the exception masks change; flush-to-zero and the other
-    // settings stay as the framework's entry set them (off).
-    static void EnterRoundingDown(State saved) { Write((saved & ~kRoundingBits) | kRoundDown | kAllMasked); }
+    static void Write(const State& state) { asm volatile("ldmxcsr %0" : : "m"(state) : "memory"); }
+    // The module's state with the rounding field turned down: every exception masked, no
+    // flush-to-zero, no denormals-are-zero. Both states are loaded from constants in memory:
+    // one stored just before has to leave the store queue first, which ties the end of a
+    // loop to the retiring of everything before it.
+    static constexpr State kRoundingDownState = se::kModuleMxcsr | kRoundDown;
+    static constexpr State kModuleState = se::kModuleMxcsr;
+    static void EnterRoundingDown() { Write(kRoundingDownState); }
+    static void LeaveRoundingDown() { Write(kModuleState); }
     static void SetRounding(State rounding) { Write((Read() & ~kRoundingBits) | rounding); }
+    static_assert((se::kModuleMxcsr & (kRoundingBits | kAllMasked)) == kAllMasked,
+                  "the module's state rounds to nearest with every exception masked");
 #else
     using State = std::fenv_t;
     static State Read() {
@@ -102,18 +113,20 @@ private:
         std::fesetenv(&state);
         asm volatile("" : : : "memory");
     }
-    static void EnterRoundingDown(const State&) {
+    void EnterRoundingDown() {
+        m_saved = Read();
         State held;
         std::feholdexcept(&held);
         std::fesetround(FE_DOWNWARD);
         asm volatile("" : : : "memory");
     }
+    void LeaveRoundingDown() { Write(m_saved); }
     static void SetRounding(uint32_t rounding) {
         std::fesetround(rounding == kRoundDown ? FE_DOWNWARD : FE_TONEAREST);
         asm volatile("" : : : "memory");
     }
-#endif
     State m_saved;
+#endif
 };
 
 }  // namespace mod_osc

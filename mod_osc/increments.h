@@ -16,7 +16,7 @@ struct LinearIncrement {
     double scale;
     // steps[i]: the increment after sample first + i, in units of `units` per cycle, for a
     // whole chunk of steps (past n, of zero Pitch samples).
-    template <class Rounding>
+    template <class Rounding, InstructionSet>
     MOD_OSC_PASS void Fill(int32_t first, int32_t n, double units, double* steps) const {
         const float* p = pitch + first;
         for (int32_t i = 0; i < n; ++i) steps[i] = HeldIncrement(p[i] * scale) * units;
@@ -28,9 +28,9 @@ struct LinearIncrement {
 struct OctaveIncrement {
     const float* pitch;
     const PitchTables* tables;
-    template <class Rounding>
+    template <class Rounding, InstructionSet kSet>
     MOD_OSC_PASS void Fill(int32_t first, int32_t n, double units, double* steps) const {
-        OctaveStepsFloor<Rounding>(*tables, pitch + first, n, units, steps);
+        OctaveStepsFloor<Rounding, kSet>(*tables, pitch + first, n, units, steps);
     }
 };
 

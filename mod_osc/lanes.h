@@ -60,6 +60,40 @@ MOD_OSC_PASS void Split(const Doubles& x, Doubles& whole, Doubles& fraction, Int
     integer = __builtin_shufflevector(words, words, 0, 2, 4, 6);
 }
 
+MOD_OSC_PASS void Broadcast(double x, Doubles& v) { v = Doubles{x, x, x, x}; }
+MOD_OSC_PASS Pair Low(const Doubles& v) { return __builtin_shufflevector(v, v, 0, 1); }
+MOD_OSC_PASS Pair High(const Doubles& v) { return __builtin_shufflevector(v, v, 2, 3); }
+
+// Each lane's a > b ? a : b and a < b ? a : b, a NaN in `a` giving `b`: exactly the maximum
+// and minimum instructions, which each instruction set's copy of a loop takes at its own
+// width (a compare and a select otherwise, and four of them a pair in the baseline).
+template <InstructionSet kSet>
+MOD_OSC_PASS void Max(const Doubles& a, const Doubles& b, Doubles& out) {
+    const Pair low = (Pair)_mm_max_pd((__m128d)Low(a), (__m128d)Low(b));
+    const Pair high = (Pair)_mm_max_pd((__m128d)High(a), (__m128d)High(b));
+    out = __builtin_shufflevector(low, high, 0, 1, 2, 3);
+}
+template <InstructionSet kSet>
+MOD_OSC_PASS void Min(const Doubles& a, const Doubles& b, Doubles& out) {
+    const Pair low = (Pair)_mm_min_pd((__m128d)Low(a), (__m128d)Low(b));
+    const Pair high = (Pair)_mm_min_pd((__m128d)High(a), (__m128d)High(b));
+    out = __builtin_shufflevector(low, high, 0, 1, 2, 3);
+}
+#if MOD_OSC_AVX2_LOOPS && !defined(__clang__)
+// Written as the instructions themselves: a function of the target's own only inlines into
+// functions of that target, and the passes between here and the loop have none. (Clang
+// judges an operand's size by the function the asm is written in, so its builds, which
+// ship nothing, take the pairs.)
+template <>
+MOD_OSC_PASS void Max<kAvx2>(const Doubles& a, const Doubles& b, Doubles& out) {
+    asm("vmaxpd %2, %1, %0" : "=x"(out) : "x"(a), "x"(b));
+}
+template <>
+MOD_OSC_PASS void Min<kAvx2>(const Doubles& a, const Doubles& b, Doubles& out) {
+    asm("vminpd %2, %1, %0" : "=x"(out) : "x"(a), "x"(b));
+}
+#endif
+
 // The first `n` samples of a chunk's input, where a whole chunk can be read: the input
 // itself for a whole chunk, else a copy padded with zeros, so that the passes always run
 // whole vectors and never read past the call's samples.

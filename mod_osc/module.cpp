@@ -231,9 +231,10 @@ bool Module::GetPinProperties(int32_t index, SEPinProperties* properties) {
 
 void Module::Open() {
     SEModule_base::Open();
-    // No control word is kept here: each sample loop saves the thread's floating-point
-    // state as it finds it and restores exactly that, so a host that changes its own
-    // rounding after Open gets it back unchanged.
+    // No control word is kept here: the framework's entries save the host's floating-point
+    // state on every call and hand back exactly that, and the sample loops switch only
+    // between the module's own states, so a host that changes its own rounding after Open
+    // gets it back unchanged.
     m_block_size = BlockSize();
     g_instruction_set = DetectInstructionSet();
     SetUpRate(SampleRate());

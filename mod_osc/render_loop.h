@@ -60,7 +60,7 @@ MOD_OSC_PASS double ChainPositions(double w, double step, int32_t n, double* pos
 // before the wrap, so they never reach the stored phase. Each chunk runs in three passes:
 // the steps, a pure function of the Pitch samples; the phase chain, the one sequential
 // part; and the shape at every working phase.
-template <class Increment, class Shape, class Phase>
+template <InstructionSet kSet, class Increment, class Shape, class Phase>
 MOD_OSC_PASS double RenderPasses(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
                                  int32_t count, double phase) {
     using Rounding = FloorRounding;
@@ -75,9 +75,9 @@ MOD_OSC_PASS double RenderPasses(const Increment& increment, Shape& shape, const
     // (Generic, so that the fixed increment, which has no steps, never instantiates it.)
     const auto fill = [&](const auto& rule, int32_t at, double* steps) MOD_OSC_INLINE_LAMBDA {
         if (at + kChunkSamples <= count) {
-            rule.template Fill<Rounding>(at, kChunkSamples, kUnits, steps);
+            rule.template Fill<Rounding, kSet>(at, kChunkSamples, kUnits, steps);
         } else {
-            rule.template Fill<Rounding>(at, count - at, kUnits, steps);
+            rule.template Fill<Rounding, kSet>(at, count - at, kUnits, steps);
         }
     };
     const auto chunk = [&](int32_t first, int32_t n) MOD_OSC_INLINE_LAMBDA {
@@ -107,7 +107,7 @@ MOD_OSC_PASS double RenderPasses(const Increment& increment, Shape& shape, const
 template <class Increment, class Shape, class Phase>
 double RenderLoop(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
                   int32_t count, double phase) {
-    return RenderPasses(increment, shape, phase_in, out, count, phase);
+    return RenderPasses<kBaseline>(increment, shape, phase_in, out, count, phase);
 }
 
 #if MOD_OSC_AVX2_LOOPS
@@ -115,7 +115,7 @@ double RenderLoop(const Increment& increment, Shape& shape, const Phase& phase_i
 template <class Increment, class Shape, class Phase>
 MOD_OSC_AVX2 double RenderLoopAvx2(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
                                    int32_t count, double phase) {
-    return RenderPasses(increment, shape, phase_in, out, count, phase);
+    return RenderPasses<kAvx2>(increment, shape, phase_in, out, count, phase);
 }
 #endif
 

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <cstring>
+#include <type_traits>
 
 #include "mod_osc/floor_rounding.h"
+#include "mod_osc/lanes.h"
 #include "mod_osc/passes.h"
 #include "mod_osc/numeric.h"
 #include "mod_osc/phase_input.h"
@@ -240,11 +243,38 @@ inline double PulseLevel(double phi, float p) {
     return LoopFloor(phi).fraction <= width ? 0.5 : -0.5;
 }
 
+// PulseLevel a vector at a time: the same split, width and comparison in each lane (a
+// NaN width or phase compares false and gives -0.5, as the one-sample form does), chosen
+// by a mask instead of a branch per sample.
 struct Pulse : Unshifted, Stateless {
     explicit Pulse(const ShapeContext&) {}
     template <class Phase>
     MOD_OSC_PASS void Render(const double* phi, const Phase& phase, int32_t first, int32_t n, float* out) const {
-        for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(PulseLevel(phi[i], phase.At(first + i)));
+        using namespace lanes;
+        double pad[kChunkSamples];
+        const double* in = Whole(phi, n, pad);
+        float widths[kChunkSamples];
+        if constexpr (std::is_same_v<Phase, StreamingPhase>) {
+            float shifts[kChunkSamples];
+            std::memcpy(widths, Whole(phase.samples + first, n, shifts), sizeof widths);
+        } else {
+            for (int32_t i = 0; i < kChunkSamples; ++i) widths[i] = phase.value;
+        }
+        float wave[kChunkSamples];
+        for (int32_t v = 0; v < kChunkSamples / kLanes; ++v) {
+            Doubles x, whole, fraction, p;
+            Ints integer;
+            Load(in + v * kLanes, x);
+            Split(x, whole, fraction, integer);
+            Widen(widths + v * kLanes, p);
+            const Doubles width = 0.5 + 0.5 * p;
+            const IntPairs high = (IntPairs)(fraction <= width);
+            Doubles up, down;
+            Broadcast(0.5, up);
+            Broadcast(-0.5, down);
+            StoreFloats((Doubles)(((IntPairs)up & high) | ((IntPairs)down & ~high)), wave + v * kLanes);
+        }
+        std::memcpy(out, wave, sizeof(float) * n);
     }
 };
 

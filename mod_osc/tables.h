@@ -158,7 +158,7 @@ inline double OctaveIncrementFloor(const PitchTables& tables, float v) {
 
 // OctaveIncrementFloor, held, times `units` for pitch[0..n) (n up to a chunk), a vector at
 // a time: the place, then the scaled table's points read by index, then the arithmetic.
-template <class Rounding>
+template <class Rounding, InstructionSet kSet = kBaseline>
 MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch, int32_t n, double units,
                                    double* steps) {
     using namespace lanes;
@@ -170,8 +170,11 @@ MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch
         Widen(in + v * kLanes, x);
         x *= octave_rule::kStepsPerUnit;
         // Held to -30 V .. 31 V as ClampedSteps does, NaN to the low end.
-        x = x > octave_rule::kLowestStep ? x : octave_rule::kLowestStep;
-        x = x < octave_rule::kHighestStep ? x : octave_rule::kHighestStep;
+        Doubles lowest, highest;
+        Broadcast(octave_rule::kLowestStep, lowest);
+        Broadcast(octave_rule::kHighestStep, highest);
+        Max<kSet>(x, lowest, x);
+        Min<kSet>(x, highest, x);
         Doubles whole, fraction;
         Ints step;
         Split(x, whole, fraction, step);
@@ -182,7 +185,9 @@ MOD_OSC_PASS void OctaveStepsFloor(const PitchTables& tables, const float* pitch
         ReadPoints(tables.octave, at, slope, value);
         Doubles increment = fraction * slope + value;
         // Every octave increment is finite and not negative, so the hold is a minimum.
-        increment = increment < kIncrementHold ? increment : kIncrementHold;
+        Doubles hold;
+        Broadcast(kIncrementHold, hold);
+        Min<kSet>(increment, hold, increment);
         Store(increment * units, steps + v * kLanes);
     }
 }

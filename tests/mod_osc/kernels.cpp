@@ -10,6 +10,8 @@
 #include <numbers>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "mod_osc/floor_rounding.h"
 #include "mod_osc/increments.h"
 #include "mod_osc/numeric.h"
@@ -19,6 +21,7 @@
 #include "mod_osc/stateful_shapes.h"
 #include "mod_osc/sync_edge.h"
 #include "mod_osc/tables.h"
+#include "se_sdk2/fp_state.h"
 
 namespace mod_osc {
 namespace {
@@ -325,6 +328,8 @@ TEST(OscShapes, PulseWidthComesFromThePhaseInput) {
         {0.5, 0.0f, 0.5},   {0.5000001, 0.0f, -0.5}, {0.0, 0.0f, 0.5},     {0.74, 0.5f, 0.5},
         {0.76, 0.5f, -0.5}, {0.99, 1.0f, 0.5},       {0.0, -1.0f, 0.5},    {0.01, -1.0f, -0.5},
         {0.0, -1.5f, -0.5}, {0.99, 3.0f, 0.5},       {1.25, 0.0f, 0.5},    {-0.25, 0.0f, -0.5},
+        // A width or phase that is not a number compares false: the low level.
+        {0.0, std::numeric_limits<float>::quiet_NaN(), -0.5}, {kNaN, 0.0f, -0.5},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ShapeAt<Pulse>(c.phi, c.p), c.expected) << c.phi << " " << c.p;
@@ -363,23 +368,29 @@ TEST(OscRenderLoop, AStaticPhaseNeverReachesTheStoredPhase) {
     }
 }
 
-TEST(OscRenderLoop, LeavesTheThreadsFloatingPointStateAsItFoundIt) {
-    const int saved = std::fegetround();
+// A loop runs inside an entry of the framework, which sets the module's state and hands
+// the host's back: the loop leaves the module's state, and the host gets its own back
+// exactly, with nothing of the loop's rounding or flags in it.
+TEST(OscRenderLoop, LeavesTheModulesStateAndTheHostGetsItsOwnBack) {
+    const unsigned int saved = _mm_getcsr();
     ShapeContext context;
-    for (int mode : {FE_TONEAREST, FE_UPWARD}) {
-        std::fesetround(mode);
-        std::feclearexcept(FE_ALL_EXCEPT);
-        Pulse pulse(context);
+    for (unsigned int rounding : {_MM_ROUND_NEAREST, _MM_ROUND_UP}) {
+        const unsigned int host = (saved & ~_MM_ROUND_MASK & ~_MM_EXCEPT_MASK) | rounding;
+        _mm_setcsr(host);
         float out[8];
-        const float nan = std::numeric_limits<float>::quiet_NaN();
-        const float width[8] = {0.0f, nan, 0.0f, -nan, 0.0f, 0.0f, 0.0f, 0.0f};
-        RenderLoop(BlockIncrement{0.3}, pulse, StreamingPhase{width}, out, 8, 0.25);
-        // Comparing the NaN widths raised the invalid flag inside, where the caller cannot see it.
-        EXPECT_EQ(std::fetestexcept(FE_INVALID), 0) << mode;
-        EXPECT_EQ(std::fegetround(), mode);
+        {
+            const se::SseState entry;
+            Pulse pulse(context);
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            const float width[8] = {0.0f, nan, 0.0f, -nan, 0.0f, 0.0f, 0.0f, 0.0f};
+            RenderLoop(BlockIncrement{0.3}, pulse, StreamingPhase{width}, out, 8, 0.25);
+            // Comparing the NaN widths raised the invalid flag inside the loop.
+            EXPECT_EQ(_mm_getcsr(), se::kModuleMxcsr) << rounding;
+        }
+        EXPECT_EQ(_mm_getcsr(), host) << rounding;
         EXPECT_EQ(out[2], -0.5f);  // 0.25 + 2 x 0.3 = 0.85: past the half cycle
     }
-    std::fesetround(saved);
+    _mm_setcsr(saved);
 }
 
 TEST(OscGenerator, FirstThreeDrawsFromTheOpeningSeed) {

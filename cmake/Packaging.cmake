@@ -25,7 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # gnuplot draws the plots; without it everything but --plot works.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnuplot-nox | gnuplot")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnuplot-nox | gnuplot, locales")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sox, flac, lilv-utils, puredata-core, bash-completion")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Debian's own file modes: no group-writable folders in the package.

@@ -63,12 +63,15 @@ void PrintTable(const ValidateOptions& options, const std::vector<LibraryReport>
     for (const LibraryReport& report : reports) {
         std::cout << report.path << " (" << report.module << "), seed " << options.seed << "\n";
         for (const auto& [check, outcome] : report.checks) {
-            std::cout << "  " << std::left << std::setw(21) << check << (outcome.passed ? "pass" : "FAIL");
+            std::cout << "  " << std::left << std::setw(21) << check
+                      << (outcome.passed ? "pass" : outcome.skipped ? "skip" : "FAIL");
             if (outcome.passed) {
                 std::cout << "\n";
                 continue;
             }
             std::cout << "  " << outcome.detail << "\n";
+            // A skip is the machine's: no scenario broke, and nothing to replay.
+            if (outcome.skipped) continue;
             if (!outcome.scenario.empty()) std::cout << std::setw(29) << "" << "in: " << outcome.scenario << "\n";
             std::cout << std::setw(29) << "" << "replay: " << ReplayCommand(options, check, report.path) << "\n";
         }
@@ -81,7 +84,10 @@ void PrintJson(const ValidateOptions& options, const std::vector<LibraryReport>&
         nlohmann::json checks = nlohmann::json::array();
         for (const auto& [check, outcome] : report.checks) {
             nlohmann::json entry = {{"check", check}, {"passed", outcome.passed}};
-            if (!outcome.passed) {
+            if (outcome.skipped) {
+                entry["skipped"] = true;
+                entry["detail"] = outcome.detail;
+            } else if (!outcome.passed) {
                 entry["detail"] = outcome.detail;
                 entry["scenario"] = outcome.scenario;
                 entry["replay"] = ReplayCommand(options, check, report.path);
@@ -188,9 +194,10 @@ int RunValidate(ValidateOptions& options) {
     const size_t parallel = options.jobs > 0 ? options.jobs : validate::AvailableProcessors();
     const std::vector<validate::Outcome> outcomes = validate::RunChecks(jobs, options.seed, options.level, parallel);
     for (size_t k = 0; k < jobs.size(); ++k) reports[slots[k].first].checks[slots[k].second].second = outcomes[k];
+    // Passed: no check failed; a skipped one is no failure.
     bool passed = true;
     for (const LibraryReport& report : reports)
-        for (const auto& check : report.checks) passed = passed && check.second.passed;
+        for (const auto& check : report.checks) passed = passed && (check.second.passed || check.second.skipped);
     if (options.json)
         PrintJson(options, reports, passed);
     else

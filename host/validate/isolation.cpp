@@ -55,11 +55,13 @@ void WriteAll(int fd, const std::string& text) {
     std::string end = "P\n";
     try {
         work(reporter);
+    } catch (const CheckSkipped& reason) {
+        end = "K " + std::string(reason.what()) + "\n";
     } catch (const std::exception& error) {
         end = "F " + std::string(error.what()) + "\n";
-        for (size_t k = 2; k + 1 < end.size(); ++k)
-            if (end[k] == '\n') end[k] = ' ';
     }
+    for (size_t k = 2; k + 1 < end.size(); ++k)
+        if (end[k] == '\n') end[k] = ' ';
     WriteAll(report_fd, end);
     // No exit handlers: they belong to the parent, whose state the child only copied.
     _exit(0);
@@ -103,6 +105,7 @@ void ReadReports(const std::string& reports, Outcome& outcome, bool& ended) {
             case 'X': outcome.crash_place = text; break;
             case 'P': outcome.passed = true; ended = true; break;
             case 'F': outcome.detail = text; ended = true; break;
+            case 'K': outcome.skipped = true; outcome.detail = text; ended = true; break;
             default: break;
         }
     }

@@ -15,6 +15,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by a check that cannot run on this machine (it lacks what the check needs); the
+// text says what, and the row is neither a pass nor the module's fault.
+class CheckSkipped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // What the work tells the parent while it runs, one line at a time.
 class Reporter {
 public:
@@ -33,6 +40,7 @@ private:
 
 struct Outcome {
     bool passed = false;
+    bool skipped = false;      // not run, since the machine lacks what it needs (detail: what)
     bool died = false;         // crashed, hung or exited before it could report
     std::string detail;        // why not, in one line
     std::string scenario;      // the last scenario announced
@@ -69,7 +77,8 @@ struct IsolatedJob {
 };
 
 // Forks; the child runs `work` and ends. A return is a pass, an exception a failure with
-// its text; death by a signal, a nonzero exit or running past its time limit is a failure too.
+// its text (CheckSkipped: a skip); death by a signal, a nonzero exit or running past its time
+// limit is a failure too.
 Outcome RunIsolated(const std::function<void(const Reporter&)>& work, double timeout_seconds);
 // The same for every job, up to `parallel` children at a time, started in the jobs' order;
 // the outcomes in that order too.

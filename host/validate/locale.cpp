@@ -3,36 +3,14 @@
 // 0,5 for a half do. A module that parses or prints numbers with the C library's locale
 // functions (a default read back with strtod, a label printed with %f) turns "8.5" into 8
 // there.
-#include <langinfo.h>
 #include <locale.h>
 
-#include <cstring>
-
 #include "host/validate/checks.h"
+#include "host/validate/comma_locale.h"
 
 namespace modhost::validate {
 
 namespace {
-
-const char* const kCommaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "es_ES.UTF-8",
-                                     "it_IT.UTF-8", "nl_NL.UTF-8", "pt_BR.UTF-8", "ru_RU.UTF-8", "de_DE",
-                                     "fr_FR", "de_DE@euro"};
-
-struct CommaLocale {
-    locale_t locale = nullptr;
-    const char* name = nullptr;
-};
-
-// The first installed locale (or one under LOCPATH) whose decimal point is a comma.
-CommaLocale FindCommaLocale() {
-    for (const char* name : kCommaLocales) {
-        locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
-        if (locale == nullptr) continue;
-        if (std::strcmp(nl_langinfo_l(RADIXCHAR, locale), ",") == 0) return {locale, name};
-        freelocale(locale);
-    }
-    return {};
-}
 
 // The calling thread under another locale while the object lives, as a host that set its
 // users' locale runs its audio and scan threads.
@@ -90,12 +68,8 @@ void RequireSameTexts(const Texts& plain, const Texts& comma, const std::string&
 }  // namespace
 
 void CheckLocale(CheckContext& context) {
-    context.reporter.Scenario("looking for a locale with a decimal comma");
-    const CommaLocale comma = FindCommaLocale();
-    if (comma.locale == nullptr)
-        throw CheckFailure("no locale with a decimal comma on this machine to run the module under: make one, "
-                           "such as with `localedef -i de_DE -f UTF-8 de_DE.UTF-8` (or into a directory named by "
-                           "LOCPATH)");
+    const CommaLocale& comma = ProcessCommaLocale(context.reporter);
+    if (comma.locale == nullptr) throw CheckSkipped(comma.missing);
     const std::string name = comma.name;
     context.reporter.Scenario("the module's properties and pin descriptions, in the C locale and under " + name);
     const Texts plain = ReadTexts(context.library);
@@ -123,7 +97,6 @@ void CheckLocale(CheckContext& context) {
         }
         RequireSame(pins, expected, got, 0.0, "under the locale " + name + " (a decimal comma)");
     }
-    freelocale(comma.locale);
 }
 
 }  // namespace modhost::validate

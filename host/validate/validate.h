@@ -45,7 +45,9 @@ struct CheckJob {
 // Runs each check on its library in a child process of its own, `parallel` at a time, at a
 // level from kLowestLevel to kHighestLevel: higher levels run longer and with more seeds.
 // A check's random choices follow from the seed, the level and its name only, so the same
-// three replay it exactly. The outcomes come in the jobs' order.
+// three replay it exactly. A check the machine cannot run (the locale check where no locale
+// with a decimal comma is installed nor can be made) is skipped, with the reason. The
+// outcomes come in the jobs' order.
 std::vector<Outcome> RunChecks(const std::vector<CheckJob>& jobs, uint64_t seed, int level, size_t parallel);
 
 }  // namespace modhost::validate

@@ -13,9 +13,11 @@ struct Result {
     std::string out;  // stdout, then stderr
 };
 
-// Runs the command line through the shell: `modhost` stands for the built binary.
-inline Result RunModhost(const std::string& arguments) {
-    const std::string command = std::string(MODHOST_BINARY) + " " + arguments + " 2>&1";
+// Runs the command line through the shell: `modhost` stands for the built binary; with
+// `environment`, env's arguments (such as "-u LOCPATH") run it.
+inline Result RunModhost(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = (environment.empty() ? "" : "env " + environment + " ") + std::string(MODHOST_BINARY) +
+                                " " + arguments + " 2>&1";
     Result result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;

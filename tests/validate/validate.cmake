@@ -35,7 +35,7 @@ list(REMOVE_ITEM real_module_libraries ${VALIDATE_PROBES})
 set_property(GLOBAL PROPERTY SE_MODULE_LIBRARIES ${real_module_libraries})
 
 modhost_add_test(validate_test tests/validate/probes.cpp tests/validate/modules.cpp tests/validate/usage.cpp
-  tests/validate/comma_locale.cpp)
+  tests/validate/comma_locale.cpp tests/validate/locale_check.cpp)
 add_dependencies(validate_test modhost ${VALIDATE_PROBES} sleeping_source)
 target_compile_definitions(validate_test PRIVATE
   SLEEPING_SOURCE_PATH="$<TARGET_FILE:sleeping_source>"

@@ -15,16 +15,34 @@ namespace {
 
 constexpr int32_t kNoStatus = -1;
 
-// True when every sample is +0, bit for bit (-0 and NaN are something): compared a stretch
-// at a time with zero bytes, which the C library does in the widest vectors it has.
+// True when every sample is +0, bit for bit (-0 and NaN are something): the samples' bits
+// or-ed together inline (a run of 64 is over before a library call pays), in four
+// independent vectors so that no load waits on another. (32-byte vectors measured no
+// faster at the lengths hosts run.)
 bool Silent(const float* samples, uint32_t count) {
-    static constexpr uint32_t kStretch = 256;
-    static constexpr float kZeros[kStretch] = {};
-    for (uint32_t first = 0; first < count; first += kStretch) {
-        const uint32_t n = std::min(kStretch, count - first);
-        if (std::memcmp(samples + first, kZeros, n * sizeof(float)) != 0) return false;
+    using Words = uint32_t __attribute__((vector_size(16)));
+    constexpr uint32_t kLanes = sizeof(Words) / sizeof(float);
+    Words a{}, b{}, c{}, d{}, v;
+    uint32_t i = 0;
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+        std::memcpy(&v, samples + i, sizeof v);
+        a |= v;
+        std::memcpy(&v, samples + i + kLanes, sizeof v);
+        b |= v;
+        std::memcpy(&v, samples + i + 2 * kLanes, sizeof v);
+        c |= v;
+        std::memcpy(&v, samples + i + 3 * kLanes, sizeof v);
+        d |= v;
     }
-    return true;
+    for (; i + kLanes <= count; i += kLanes) {
+        std::memcpy(&v, samples + i, sizeof v);
+        a |= v;
+    }
+    uint32_t any = 0;
+    for (; i < count; ++i) any |= FloatBits(samples[i]);
+    const Words all = (a | b) | (c | d);
+    for (uint32_t lane = 0; lane < kLanes; ++lane) any |= all[lane];
+    return any == 0;
 }
 
 // A control in volts as the sample a patch holds for that many volts.
@@ -71,8 +89,13 @@ void Bridge::ResetStates() {
         state.default_volts = m_ports[port.partner].default_volts;
         state.last_choice = port.last_choice;
         state.choice = port.default_choice;
-        if (port.kind == PortKind::kAudioIn) state.buffer = m_inputs[port.index].data();
+        if (port.kind == PortKind::kAudioIn) {
+            state.buffer = m_inputs[port.index].data();
+            state.control_port = static_cast<const float*>(m_states[port.partner].data);
+        }
+        if (port.kind == PortKind::kAudioOut) state.written = m_instance->Buffer(state.pin);
     }
+    m_statuses_pending = false;
 }
 
 std::unique_ptr<Instance> Bridge::OpenInstance() const {
@@ -85,7 +108,10 @@ std::unique_ptr<Instance> Bridge::OpenInstance() const {
 }
 
 void Bridge::ConnectPort(uint32_t port, void* data) {
-    if (port < m_states.size()) m_states[port].data = data;
+    if (port >= m_states.size()) return;
+    m_states[port].data = data;
+    // A signal input reads its control through a pointer of its own: one load less a run.
+    if (m_ports[port].kind == PortKind::kValueIn) m_states[m_ports[port].partner].control_port = static_cast<const float*>(data);
 }
 
 void Bridge::Activate() {
@@ -128,12 +154,11 @@ void Bridge::ReadInputs(uint32_t sample_count) {
 // render a held value otherwise than a stream (the oscillator restarts a static Sync that
 // steps up at phase 0, a streaming one where the line crossed zero; calls cut at a step
 // round its phase otherwise), and a patch streams every connected input.
-void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
+__attribute__((always_inline)) inline void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
     state.pending = kNoStatus;
     const float* signal = static_cast<const float*>(state.data);
     // A host that leaves the control unconnected gets its default.
-    const auto* control = static_cast<const float*>(m_states[state.partner].data);
-    const uint32_t volts_bits = FloatBits(control != nullptr ? *control : state.default_volts);
+    const uint32_t volts_bits = FloatBits(state.control_port != nullptr ? *state.control_port : state.default_volts);
     // Turned into a sample again only when it moved (a division, the dearest step of a run).
     if (m_fresh || volts_bits != state.volts_bits) {
         state.volts_bits = volts_bits;
@@ -143,6 +168,7 @@ void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
     if (!state.wired && !Silent(signal, sample_count)) {
         state.wired = true;
         state.pending = PS_STREAMING;
+        m_statuses_pending = true;
         state.filled = 0;
     }
     if (state.wired) {
@@ -150,7 +176,10 @@ void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
         state.feed = bits == 0 ? Feed::kPassed : Feed::kSummed;
         return;
     }
-    if (m_fresh || bits != state.last_bits) state.pending = PS_CHANGED_ONCE;
+    if (m_fresh || bits != state.last_bits) {
+        state.pending = PS_CHANGED_ONCE;
+        m_statuses_pending = true;
+    }
     state.last_bits = bits;
     if (bits == 0) {
         // The silent signal is the control's value as it stands.
@@ -180,10 +209,13 @@ void Bridge::ReadChoiceInput(PortState& state) {
         state.choice = choice;
         m_instance->SetEnum(state.pin, choice);
         state.pending = PS_CHANGED_ONCE;
+        m_statuses_pending = true;
     }
 }
 
 void Bridge::SendStatuses() {
+    if (!m_statuses_pending) return;
+    m_statuses_pending = false;
     for (const uint32_t index : m_inputs_in_pin_order)
         if (m_states[index].pending != kNoStatus) m_instance->SendStatus(m_states[index].pin, m_states[index].pending);
 }
@@ -213,7 +245,7 @@ void Bridge::BindInputs(uint32_t first, int32_t count) {
 void Bridge::CopyOutputs(uint32_t first, int32_t count) {
     for (const uint32_t index : m_outputs) {
         PortState& state = m_states[index];
-        const float* written = m_instance->Buffer(state.pin);
+        const float* written = state.written;
         std::copy(written, written + count, static_cast<float*>(state.data) + first);
         state.held = written[count - 1];
     }

@@ -89,6 +89,7 @@ void Bridge::ResetStates() {
         state.default_volts = m_ports[port.partner].default_volts;
         state.last_choice = port.last_choice;
         state.choice = port.default_choice;
+        state.pending = kNoStatus;
         if (port.kind == PortKind::kAudioIn) {
             state.buffer = m_inputs[port.index].data();
             state.control_port = static_cast<const float*>(m_states[port.partner].data);
@@ -155,7 +156,6 @@ void Bridge::ReadInputs(uint32_t sample_count) {
 // steps up at phase 0, a streaming one where the line crossed zero; calls cut at a step
 // round its phase otherwise), and a patch streams every connected input.
 __attribute__((always_inline)) inline void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
-    state.pending = kNoStatus;
     const float* signal = static_cast<const float*>(state.data);
     // A host that leaves the control unconnected gets its default.
     const uint32_t volts_bits = FloatBits(state.control_port != nullptr ? *state.control_port : state.default_volts);
@@ -199,7 +199,6 @@ __attribute__((always_inline)) inline void Bridge::ReadSignalInput(PortState& st
 // The control is read again only when its bits changed; one a host left unconnected reads
 // as NaN, which keeps the choice (at first the pin's default).
 void Bridge::ReadChoiceInput(PortState& state) {
-    state.pending = kNoStatus;
     const float value = state.data != nullptr ? *static_cast<const float*>(state.data) : std::numeric_limits<float>::quiet_NaN();
     const uint32_t bits = FloatBits(value);
     if (!m_fresh && bits == state.last_bits) return;
@@ -216,8 +215,12 @@ void Bridge::ReadChoiceInput(PortState& state) {
 void Bridge::SendStatuses() {
     if (!m_statuses_pending) return;
     m_statuses_pending = false;
-    for (const uint32_t index : m_inputs_in_pin_order)
-        if (m_states[index].pending != kNoStatus) m_instance->SendStatus(m_states[index].pin, m_states[index].pending);
+    for (const uint32_t index : m_inputs_in_pin_order) {
+        PortState& state = m_states[index];
+        if (state.pending == kNoStatus) continue;
+        m_instance->SendStatus(state.pin, state.pending);
+        state.pending = kNoStatus;
+    }
 }
 
 // A pin is pointed again only where its buffer moved.

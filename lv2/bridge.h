@@ -67,7 +67,8 @@ private:
         int16_t choice = 0;          // kChoiceIn: the choice the module holds
         float held = 0.0f;           // kAudioOut: the last sample the module wrote
         const float* written = nullptr;  // kAudioOut: the host library's buffer it writes into
-        int32_t pending = 0;         // inputs: the status to deliver in this run, or none
+        int32_t pending = 0;         // inputs: the status the run delivers, or none (set by the
+                                     // reading of the input, cleared as it is sent)
     };
 
     std::unique_ptr<Instance> OpenInstance() const;

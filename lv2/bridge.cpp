@@ -17,10 +17,9 @@ constexpr int32_t kNoStatus = -1;
 
 // True when every sample is +0, bit for bit (-0 and NaN are something): the samples' bits
 // or-ed together inline (a run of 64 is over before a library call pays), in four
-// independent vectors so that no load waits on another. (32-byte vectors measured no
-// faster at the lengths hosts run.)
-bool Silent(const float* samples, uint32_t count) {
-    using Words = uint32_t __attribute__((vector_size(16)));
+// independent vectors so that no load waits on another.
+template <typename Words>
+inline bool SilentIn(const float* samples, uint32_t count) {
     constexpr uint32_t kLanes = sizeof(Words) / sizeof(float);
     Words a{}, b{}, c{}, d{}, v;
     uint32_t i = 0;
@@ -43,6 +42,22 @@ bool Silent(const float* samples, uint32_t count) {
     const Words all = (a | b) | (c | d);
     for (uint32_t lane = 0; lane < kLanes; ++lane) any |= all[lane];
     return any == 0;
+}
+
+using Words4 = uint32_t __attribute__((vector_size(16)));
+using Words8 = uint32_t __attribute__((vector_size(32)));
+
+bool SilentSse2(const float* samples, uint32_t count) { return SilentIn<Words4>(samples, count); }
+// Half the loads of long runs (a run of 1024 scans 4 KB an input).
+__attribute__((target("avx2"))) bool SilentAvx2(const float* samples, uint32_t count) {
+    return SilentIn<Words8>(samples, count);
+}
+
+// The processor's widest vectors, asked once as the bridge loads.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+bool Silent(const float* samples, uint32_t count) {
+    return kHasAvx2 ? SilentAvx2(samples, count) : SilentSse2(samples, count);
 }
 
 // A control in volts as the sample a patch holds for that many volts.

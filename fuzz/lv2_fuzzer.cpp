@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,10 @@ struct Rig {
 };
 
 // Two instances of each bundle, loaded on first use and activated afresh for every input:
-// one runs in the default state, the other in the host's. They live as long as the process:
-// cleaned up from a static destructor, they would outlive the bridge's descriptor.
+// one runs in the default state, the other in the host's.
 Rig& RigFor(size_t module, int which) {
-    static Rig* rigs[std::size(kModules)][2] = {};
-    if (rigs[module][which] == nullptr) rigs[module][which] = new Rig(kModules[module]);
+    static std::unique_ptr<Rig> rigs[std::size(kModules)][2];
+    if (rigs[module][which] == nullptr) rigs[module][which] = std::make_unique<Rig>(kModules[module]);
     return *rigs[module][which];
 }
 

@@ -15,16 +15,49 @@ namespace {
 
 constexpr int32_t kNoStatus = -1;
 
-// True when every sample is +0, bit for bit (-0 and NaN are something): compared a stretch
-// at a time with zero bytes, which the C library does in the widest vectors it has.
-bool Silent(const float* samples, uint32_t count) {
-    static constexpr uint32_t kStretch = 256;
-    static constexpr float kZeros[kStretch] = {};
-    for (uint32_t first = 0; first < count; first += kStretch) {
-        const uint32_t n = std::min(kStretch, count - first);
-        if (std::memcmp(samples + first, kZeros, n * sizeof(float)) != 0) return false;
+// True when every sample is +0, bit for bit (-0 and NaN are something): the samples' bits
+// or-ed together inline (a run of 64 is over before a library call pays), in four
+// independent vectors so that no load waits on another.
+template <typename Words>
+inline bool SilentIn(const float* samples, uint32_t count) {
+    constexpr uint32_t kLanes = sizeof(Words) / sizeof(float);
+    Words a{}, b{}, c{}, d{}, v;
+    uint32_t i = 0;
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+        std::memcpy(&v, samples + i, sizeof v);
+        a |= v;
+        std::memcpy(&v, samples + i + kLanes, sizeof v);
+        b |= v;
+        std::memcpy(&v, samples + i + 2 * kLanes, sizeof v);
+        c |= v;
+        std::memcpy(&v, samples + i + 3 * kLanes, sizeof v);
+        d |= v;
     }
-    return true;
+    for (; i + kLanes <= count; i += kLanes) {
+        std::memcpy(&v, samples + i, sizeof v);
+        a |= v;
+    }
+    uint32_t any = 0;
+    for (; i < count; ++i) any |= FloatBits(samples[i]);
+    const Words all = (a | b) | (c | d);
+    for (uint32_t lane = 0; lane < kLanes; ++lane) any |= all[lane];
+    return any == 0;
+}
+
+using Words4 = uint32_t __attribute__((vector_size(16)));
+using Words8 = uint32_t __attribute__((vector_size(32)));
+
+bool SilentSse2(const float* samples, uint32_t count) { return SilentIn<Words4>(samples, count); }
+// Half the loads of long runs (a run of 1024 scans 4 KB an input).
+__attribute__((target("avx2"))) bool SilentAvx2(const float* samples, uint32_t count) {
+    return SilentIn<Words8>(samples, count);
+}
+
+// The processor's widest vectors, asked once as the bridge loads.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+bool Silent(const float* samples, uint32_t count) {
+    return kHasAvx2 ? SilentAvx2(samples, count) : SilentSse2(samples, count);
 }
 
 // A control in volts as the sample a patch holds for that many volts.
@@ -71,8 +104,14 @@ void Bridge::ResetStates() {
         state.default_volts = m_ports[port.partner].default_volts;
         state.last_choice = port.last_choice;
         state.choice = port.default_choice;
-        if (port.kind == PortKind::kAudioIn) state.buffer = m_inputs[port.index].data();
+        state.pending = kNoStatus;
+        if (port.kind == PortKind::kAudioIn) {
+            state.buffer = m_inputs[port.index].data();
+            state.control_port = static_cast<const float*>(m_states[port.partner].data);
+        }
+        if (port.kind == PortKind::kAudioOut) state.written = m_instance->Buffer(state.pin);
     }
+    m_statuses_pending = false;
 }
 
 std::unique_ptr<Instance> Bridge::OpenInstance() const {
@@ -85,7 +124,10 @@ std::unique_ptr<Instance> Bridge::OpenInstance() const {
 }
 
 void Bridge::ConnectPort(uint32_t port, void* data) {
-    if (port < m_states.size()) m_states[port].data = data;
+    if (port >= m_states.size()) return;
+    m_states[port].data = data;
+    // A signal input reads its control through a pointer of its own: one load less a run.
+    if (m_ports[port].kind == PortKind::kValueIn) m_states[m_ports[port].partner].control_port = static_cast<const float*>(data);
 }
 
 void Bridge::Activate() {
@@ -128,12 +170,10 @@ void Bridge::ReadInputs(uint32_t sample_count) {
 // render a held value otherwise than a stream (the oscillator restarts a static Sync that
 // steps up at phase 0, a streaming one where the line crossed zero; calls cut at a step
 // round its phase otherwise), and a patch streams every connected input.
-void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
-    state.pending = kNoStatus;
+__attribute__((always_inline)) inline void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
     const float* signal = static_cast<const float*>(state.data);
     // A host that leaves the control unconnected gets its default.
-    const auto* control = static_cast<const float*>(m_states[state.partner].data);
-    const uint32_t volts_bits = FloatBits(control != nullptr ? *control : state.default_volts);
+    const uint32_t volts_bits = FloatBits(state.control_port != nullptr ? *state.control_port : state.default_volts);
     // Turned into a sample again only when it moved (a division, the dearest step of a run).
     if (m_fresh || volts_bits != state.volts_bits) {
         state.volts_bits = volts_bits;
@@ -143,6 +183,7 @@ void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
     if (!state.wired && !Silent(signal, sample_count)) {
         state.wired = true;
         state.pending = PS_STREAMING;
+        m_statuses_pending = true;
         state.filled = 0;
     }
     if (state.wired) {
@@ -150,7 +191,10 @@ void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
         state.feed = bits == 0 ? Feed::kPassed : Feed::kSummed;
         return;
     }
-    if (m_fresh || bits != state.last_bits) state.pending = PS_CHANGED_ONCE;
+    if (m_fresh || bits != state.last_bits) {
+        state.pending = PS_CHANGED_ONCE;
+        m_statuses_pending = true;
+    }
     state.last_bits = bits;
     if (bits == 0) {
         // The silent signal is the control's value as it stands.
@@ -170,7 +214,6 @@ void Bridge::ReadSignalInput(PortState& state, uint32_t sample_count) {
 // The control is read again only when its bits changed; one a host left unconnected reads
 // as NaN, which keeps the choice (at first the pin's default).
 void Bridge::ReadChoiceInput(PortState& state) {
-    state.pending = kNoStatus;
     const float value = state.data != nullptr ? *static_cast<const float*>(state.data) : std::numeric_limits<float>::quiet_NaN();
     const uint32_t bits = FloatBits(value);
     if (!m_fresh && bits == state.last_bits) return;
@@ -180,12 +223,19 @@ void Bridge::ReadChoiceInput(PortState& state) {
         state.choice = choice;
         m_instance->SetEnum(state.pin, choice);
         state.pending = PS_CHANGED_ONCE;
+        m_statuses_pending = true;
     }
 }
 
 void Bridge::SendStatuses() {
-    for (const uint32_t index : m_inputs_in_pin_order)
-        if (m_states[index].pending != kNoStatus) m_instance->SendStatus(m_states[index].pin, m_states[index].pending);
+    if (!m_statuses_pending) return;
+    m_statuses_pending = false;
+    for (const uint32_t index : m_inputs_in_pin_order) {
+        PortState& state = m_states[index];
+        if (state.pending == kNoStatus) continue;
+        m_instance->SendStatus(state.pin, state.pending);
+        state.pending = kNoStatus;
+    }
 }
 
 // A pin is pointed again only where its buffer moved.
@@ -213,7 +263,7 @@ void Bridge::BindInputs(uint32_t first, int32_t count) {
 void Bridge::CopyOutputs(uint32_t first, int32_t count) {
     for (const uint32_t index : m_outputs) {
         PortState& state = m_states[index];
-        const float* written = m_instance->Buffer(state.pin);
+        const float* written = state.written;
         std::copy(written, written + count, static_cast<float*>(state.data) + first);
         state.held = written[count - 1];
     }

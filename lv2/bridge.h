@@ -51,6 +51,7 @@ private:
         void* data = nullptr;
         int32_t pin = 0;             // the pin number behind the port
         uint32_t partner = 0;        // kAudioIn: its control's index
+        const float* control_port = nullptr;  // kAudioIn: its control's data
         float default_volts = 0.0f;  // kAudioIn: its control's default
         int16_t last_choice = 0;     // kChoiceIn: the choices are 0 to this
         bool wired = false;          // kAudioIn: its signal port has carried more than +0
@@ -65,7 +66,9 @@ private:
         const float* bound = nullptr;  // kAudioIn: what the module's pin points at now
         int16_t choice = 0;          // kChoiceIn: the choice the module holds
         float held = 0.0f;           // kAudioOut: the last sample the module wrote
-        int32_t pending = 0;         // inputs: the status to deliver in this run, or none
+        const float* written = nullptr;  // kAudioOut: the host library's buffer it writes into
+        int32_t pending = 0;         // inputs: the status the run delivers, or none (set by the
+                                     // reading of the input, cleared as it is sent)
     };
 
     std::unique_ptr<Instance> OpenInstance() const;
@@ -88,6 +91,7 @@ private:
     std::vector<uint32_t> m_inputs_in_pin_order;  // both kinds of input
     std::vector<std::vector<float>> m_inputs; // by port index: a kAudioIn's block as the module reads it
     bool m_fresh = true;                      // no run since the module was opened
+    bool m_statuses_pending = false;          // some input's `pending` holds a status
 };
 
 }  // namespace modhost::lv2

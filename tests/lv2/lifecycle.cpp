@@ -1,9 +1,12 @@
-// What a host that connects less than every control, or makes and frees instances again and
-// again, leaves behind: the pins' defaults, and no descriptor or library copy.
+// What a host that connects less than every control, makes and frees instances again and
+// again, or frees them as its process exits, leaves behind: the pins' defaults, no
+// descriptor or library copy, and nothing read after it was freed.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <malloc.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -93,6 +96,30 @@ TEST(Lv2Lifecycle, FiftyInstancesMadeAndFreedLeaveNoDescriptorCopyOrMemoryBehind
         static_cast<void>(resident);
 #endif
     }
+}
+
+// A host that cleans its instances up from a handler it registered with atexit before it
+// loaded the plug-in gets there after the static destructors of everything loaded later.
+lv2_test::Plugin* g_left_for_exit = nullptr;
+void CleanUpAtExit() { delete g_left_for_exit; }
+
+// Runs an instance once and exits, leaving it to the handler.
+[[noreturn]] void ExitWithAnInstanceLeft() {
+    mallopt(M_PERTURB, 0xA5);  // freed memory scribbled over, for builds without a sanitizer
+    std::atexit(CleanUpAtExit);
+    g_left_for_exit = new lv2_test::Plugin(Bundle("mod_osc"), kRate, 64);
+    static std::vector<float> silence(kCount, 0.0f), out(kCount);
+    for (const auto& port : g_left_for_exit->Ports())
+        if (port.kind == modhost::lv2::PortKind::kAudioIn) g_left_for_exit->Connect(port.symbol, silence.data());
+    g_left_for_exit->Connect("Mod_Out", out.data());
+    g_left_for_exit->Activate();
+    g_left_for_exit->Run(kCount);
+    std::exit(0);
+}
+
+TEST(Lv2Lifecycle, AnInstanceCleanedUpAtExitStillHasItsDescriptor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process that never loaded the bridge
+    EXPECT_EXIT(ExitWithAnInstanceLeft(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -32,11 +32,12 @@ inline Floored LoopFloor(double x) {
 
 // For the lifetime of the object every operation rounds toward minus infinity and no
 // floating-point exception traps; afterwards the thread is in the module's own
-// floating-point state, the one every entry of the framework sets for module code (and
-// hands back to the host as it found it on the way out). The states are known, so none is
-// read: reading the state right after the entry has set it waits for that setting to
-// finish. Switching once per loop makes every integer part inside the loop a plain shift,
-// with no correction step per sample.
+// floating-point state, the one every entry of the framework sets for module code, or,
+// made from the host's state that a routine's entry read (se::HostSseState), in exactly
+// that host state again: one switch in and one out per call instead of four. The states
+// set are known, so none is read here: reading the state right after a setting waits for
+// that setting to finish. Switching once per loop makes every integer part inside the
+// loop a plain shift, with no correction step per sample.
 //
 // Compilers treat arithmetic as independent of the rounding mode and may move it across
 // the switch. The switches are therefore memory barriers, which keeps every load of an
@@ -46,8 +47,6 @@ inline Floored LoopFloor(double x) {
 // restoring switch.
 class FloorRounding {
 public:
-    FloorRounding() { EnterRoundingDown(); }
-    ~FloorRounding() { LeaveRoundingDown(); }
     FloorRounding(const FloorRounding&) = delete;
     FloorRounding& operator=(const FloorRounding&) = delete;
 
@@ -70,26 +69,22 @@ public:
     // compiler can see that nothing else reads it.
     static void Stored(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
-    // Inside a FloorRounding: rounding to nearest for the lifetime of the object, then floor
-    // rounding again. For calls that return the same value under any rounding but switch
-    // to nearest and back on each call when they do not find it (the sine function).
+    // Inside a FloorRounding: the module's state, which rounds to nearest, for the lifetime
+    // of the object, then floor rounding again. For calls that return the same value under
+    // any rounding but switch to nearest and back on each call when they do not find it
+    // (the sine function).
     class Nearest {
     public:
-        Nearest() { SetRounding(0); }
+        Nearest() { SetRounding(kRoundNearest); }
         ~Nearest() { SetRounding(kRoundDown); }
         Nearest(const Nearest&) = delete;
         Nearest& operator=(const Nearest&) = delete;
     };
 
 private:
-    static constexpr uint32_t kRoundingBits = 0x6000, kRoundDown = 0x2000, kAllMasked = 0x1F80;
+    static constexpr uint32_t kRoundingBits = 0x6000, kRoundDown = 0x2000, kRoundNearest = 0, kAllMasked = 0x1F80;
 #if defined(__SSE2__)
     using State = uint32_t;
-    static State Read() {
-        State state;
-        asm volatile("stmxcsr %0" : "=m"(state) : : "memory");
-        return state;
-    }
     static void Write(const State& state) { asm volatile("ldmxcsr %0" : : "m"(state) : "memory"); }
     // The module's state with the rounding field turned down: every exception masked, no
     // flush-to-zero, no denormals-are-zero. Both states are loaded from constants in memory:
@@ -98,8 +93,17 @@ private:
     static constexpr State kRoundingDownState = se::kModuleMxcsr | kRoundDown;
     static constexpr State kModuleState = se::kModuleMxcsr;
     static void EnterRoundingDown() { Write(kRoundingDownState); }
-    static void LeaveRoundingDown() { Write(kModuleState); }
-    static void SetRounding(State rounding) { Write((Read() & ~kRoundingBits) | rounding); }
+    // Between the two known states, whichever the FloorRounding around returns to.
+    static void SetRounding(State rounding) { Write(rounding == kRoundDown ? kRoundingDownState : kModuleState); }
+    // The state the destructor sets: the module's or the host's.
+    const State* const m_back;
+
+public:
+    FloorRounding() : m_back(&kModuleState) { EnterRoundingDown(); }
+    explicit FloorRounding(const se::HostSseState& host) : m_back(&host.Saved()) { EnterRoundingDown(); }
+    ~FloorRounding() { Write(*m_back); }
+
+private:
     static_assert((se::kModuleMxcsr & (kRoundingBits | kAllMasked)) == kAllMasked,
                   "the module's state rounds to nearest with every exception masked");
 #else
@@ -113,19 +117,27 @@ private:
         std::fesetenv(&state);
         asm volatile("" : : : "memory");
     }
-    void EnterRoundingDown() {
-        m_saved = Read();
+    // The module's state: the one the framework's entry left, read where a FloorRounding
+    // returns to it.
+    State m_module;
+    const State* const m_back;
+
+public:
+    FloorRounding() : m_module(Read()), m_back(&m_module) { EnterRoundingDown(); }
+    explicit FloorRounding(const se::HostSseState& host) : m_back(&host.Saved()) { EnterRoundingDown(); }
+    ~FloorRounding() { Write(*m_back); }
+
+private:
+    static void EnterRoundingDown() {
         State held;
         std::feholdexcept(&held);
         std::fesetround(FE_DOWNWARD);
         asm volatile("" : : : "memory");
     }
-    void LeaveRoundingDown() { Write(m_saved); }
     static void SetRounding(uint32_t rounding) {
         std::fesetround(rounding == kRoundDown ? FE_DOWNWARD : FE_TONEAREST);
         asm volatile("" : : : "memory");
     }
-    State m_saved;
 #endif
 };
 

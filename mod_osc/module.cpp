@@ -111,7 +111,7 @@ public:
 
 private:
     template <class Increment>
-    using ShapeLoop = void (Module::*)(const Increment&, int32_t, int32_t);
+    using ShapeLoop = void (Module::*)(const Increment&, int32_t, int32_t, const se::HostSseState&);
 
     // Entries of the routine table, in its order.
     enum Routine {
@@ -130,21 +130,23 @@ private:
     };
     static const std::array<ProcessRoutineRef, kRoutineCount> kRoutines;
 
+    // Computes only under switches of its own and hands the host's state back itself.
     template <class Increment>
-    void Render(int32_t buffer_offset, int32_t sample_count);
+    void Render(int32_t buffer_offset, int32_t sample_count, const se::HostSseState& host);
     template <Restart kind>
     void Sync(int32_t buffer_offset, int32_t sample_count);
     void ProcessOff(int32_t buffer_offset, int32_t sample_count);
     void ProcessHold(int32_t buffer_offset, int32_t sample_count);
 
     template <InstructionSet kSet, class Increment, class Shape, class Phase>
-    void RunShape(const Increment& increment, int32_t buffer_offset, int32_t sample_count);
+    void RunShape(const Increment& increment, int32_t buffer_offset, int32_t sample_count,
+                  const se::HostSseState& host);
     template <InstructionSet kSet, class Increment, class Phase, class... Shapes>
     static constexpr std::array<ShapeLoop<Increment>, sizeof...(Shapes)> LoopsFor(ShapeList<Shapes...>) {
         return {&Module::RunShape<kSet, Increment, Shapes, Phase>...};
     }
     template <class Increment>
-    Increment MakeIncrement(int32_t buffer_offset) const;
+    Increment MakeIncrement(int32_t buffer_offset, const se::HostSseState& host) const;
     template <Restart kind>
     double RestartIncrement(float pitch) const;
 
@@ -281,7 +283,7 @@ void Module::ResetState() {
 // ---- render routines ----
 
 template <class Increment>
-Increment Module::MakeIncrement(int32_t buffer_offset) const {
+Increment Module::MakeIncrement(int32_t buffer_offset, const se::HostSseState& host) const {
     const float* pitch = m_pitch_in + buffer_offset;
     if constexpr (std::is_same_v<Increment, LinearIncrement>) {
         return {pitch, m_pitch_scale};
@@ -289,13 +291,18 @@ Increment Module::MakeIncrement(int32_t buffer_offset) const {
         return {pitch, &g_pitch_tables};
     } else {
         if (m_pitch_streaming == 0) return {m_increment};
-        if (m_volt_mode != kOctVoltMode) return {LinearIncrementOf(*pitch)};
-        return {OctaveIncrementNearest(g_pitch_tables, *pitch)};
+        // Worked out in the module's state, before the loop switches to its own.
+        host.EnterModule();
+        if (m_volt_mode != kOctVoltMode) return {FloorRounding::Done(LinearIncrementOf(*pitch))};
+        return {FloorRounding::Done(OctaveIncrementNearest(g_pitch_tables, *pitch))};
     }
 }
 
+// Nothing here computes before either the loop's floor rounding or, for a shape or
+// increment worked out first, the module's state is set; the loop sets the host's state
+// again at its end. Every return before the loop leaves the host's state untouched.
 template <class Increment>
-void Module::Render(int32_t buffer_offset, int32_t sample_count) {
+void Module::Render(int32_t buffer_offset, int32_t sample_count, const se::HostSseState& host) {
     using Loops = std::array<ShapeLoop<Increment>, kWaveformLast>;
     // By instruction set, then static or streaming Phase.
     static constexpr Loops kLoops[][2] = {
@@ -307,14 +314,15 @@ void Module::Render(int32_t buffer_offset, int32_t sample_count) {
     };
     if (sample_count < 1) return;
     const Loops& loops = kLoops[g_instruction_set][m_phase_streaming != 0 ? 1 : 0];
-    const Increment increment = MakeIncrement<Increment>(buffer_offset);
     const int16_t waveform = m_waveform;
     if (waveform <= kWaveformOff || waveform > kWaveformLast) return;
-    (this->*loops[waveform - 1])(increment, buffer_offset, sample_count);
+    const Increment increment = MakeIncrement<Increment>(buffer_offset, host);
+    (this->*loops[waveform - 1])(increment, buffer_offset, sample_count, host);
 }
 
 template <InstructionSet kSet, class Increment, class Shape, class Phase>
-void Module::RunShape(const Increment& increment, int32_t buffer_offset, int32_t sample_count) {
+void Module::RunShape(const Increment& increment, int32_t buffer_offset, int32_t sample_count,
+                      const se::HostSseState& host) {
     Phase phase{};
     if constexpr (std::is_same_v<Phase, StreamingPhase>) {
         phase.samples = m_phase_in + buffer_offset;
@@ -331,14 +339,16 @@ void Module::RunShape(const Increment& increment, int32_t buffer_offset, int32_t
     context.pulse2_level = &m_pulse2_level;
     context.rnd_seed = &g_rnd_seed;
     context.rnd2_seed = &g_rnd2_seed;
+    // A shape with a state may work out its rates from the inputs as it is made.
+    if constexpr (!std::is_base_of_v<Stateless, Shape>) host.EnterModule();
     Shape shape(context);
 #if MOD_OSC_AVX2_LOOPS
     if constexpr (kSet == kAvx2) {
-        m_phase = RenderLoopAvx2(increment, shape, phase, m_mod_out + buffer_offset, sample_count, m_phase);
+        m_phase = RenderLoopAvx2(increment, shape, phase, m_mod_out + buffer_offset, sample_count, m_phase, host);
         return;
     }
 #endif
-    m_phase = RenderLoop(increment, shape, phase, m_mod_out + buffer_offset, sample_count, m_phase);
+    m_phase = RenderLoop(increment, shape, phase, m_mod_out + buffer_offset, sample_count, m_phase, host);
 }
 
 // ---- sync, off and hold ----

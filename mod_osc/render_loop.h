@@ -55,16 +55,17 @@ MOD_OSC_PASS double ChainPositions(double w, double step, int32_t n, double* pos
 
 // Writes `count` samples of `shape` from phase `phase` on, stepping by the increment after
 // each sample, and returns the phase after the last step, wrapped into [0, 1). It all runs
-// under floor rounding, the host's floating-point state restored on return. The shape's
+// under floor rounding, switched to from whatever state the thread is in and back to
+// `host`, the state the routine's entry found, on return. The shape's
 // static offsets are folded into the working value before the loop and taken out again
 // before the wrap, so they never reach the stored phase. Each chunk runs in three passes:
 // the steps, a pure function of the Pitch samples; the phase chain, the one sequential
 // part; and the shape at every working phase.
 template <InstructionSet kSet, class Increment, class Shape, class Phase>
 MOD_OSC_PASS double RenderPasses(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
-                                 int32_t count, double phase) {
+                                 int32_t count, double phase, const se::HostSseState& host) {
     using Rounding = FloorRounding;
-    const Rounding rounding;
+    const Rounding rounding(host);
     constexpr double kUnits = Shape::kUnits;
     const double fold = shape.Fold(phase_in);
     double w = Rounding::Inside((phase + fold) * kUnits);
@@ -106,16 +107,16 @@ MOD_OSC_PASS double RenderPasses(const Increment& increment, Shape& shape, const
 // The loop in baseline instructions, on every target.
 template <class Increment, class Shape, class Phase>
 double RenderLoop(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
-                  int32_t count, double phase) {
-    return RenderPasses<kBaseline>(increment, shape, phase_in, out, count, phase);
+                  int32_t count, double phase, const se::HostSseState& host) {
+    return RenderPasses<kBaseline>(increment, shape, phase_in, out, count, phase, host);
 }
 
 #if MOD_OSC_AVX2_LOOPS
 // The same loop in AVX2 instructions, for processors that have them.
 template <class Increment, class Shape, class Phase>
 MOD_OSC_AVX2 double RenderLoopAvx2(const Increment& increment, Shape& shape, const Phase& phase_in, float* out,
-                                   int32_t count, double phase) {
-    return RenderPasses<kAvx2>(increment, shape, phase_in, out, count, phase);
+                                   int32_t count, double phase, const se::HostSseState& host) {
+    return RenderPasses<kAvx2>(increment, shape, phase_in, out, count, phase, host);
 }
 #endif
 
@@ -127,7 +128,8 @@ MOD_OSC_AVX2 double RenderLoopAvx2(const Increment& increment, Shape& shape, con
 // (an explicit specialization, a hand-vectorised loop) leaves these macros for its own lines
 // in its file and here.
 #define MOD_OSC_LOOP(prefix, Loop, Increment, Shape, Phase) \
-    prefix template double Loop<Increment, Shape, Phase>(const Increment&, Shape&, const Phase&, float*, int32_t, double);
+    prefix template double Loop<Increment, Shape, Phase>(const Increment&, Shape&, const Phase&, float*, int32_t, \
+                                                          double, const se::HostSseState&);
 
 // Every shape, in the order of the Waveform choices 1 to 19.
 #define MOD_OSC_LOOPS_OF_EVERY_SHAPE(prefix, Loop, Increment, Phase) \

@@ -155,11 +155,13 @@ std::vector<bool> ConnectedInlets(Object* x, size_t inputs) {
 }
 
 // Pd's DSP thread runs with flush-to-zero and denormals-are-zero (Debian's build), so each
-// call into a module switches the SSE state in and out, which costs about a quarter of a
-// static oscillator's block. A run of objects of this class one after the other in the DSP
-// chain shares one switch: the first sets the modules' state, the last puts Pd's back, so
-// that no other routine ever sees the modules' state. The modules' own guards then find
-// their state already set.
+// call into a module switches the SSE state in and out. A run of two or more objects of
+// this class one after the other in the DSP chain shares one switch: the first sets the
+// modules' state, the last puts Pd's back, so that no other routine ever sees the modules'
+// state, and the modules' own guards find their state already set. An object alone
+// between Pd's own routines (as each voice summed into one inlet is: Pd adds its sum
+// after each) sets nothing here: its module's guard switches anyway, and the
+// oscillator's goes from Pd's state straight to its loops' own.
 class ChainState {
 public:
     void Enter() {
@@ -190,9 +192,10 @@ ChainState chain_state;
 // followed by the next routine.
 t_int* Perform(t_int* w) {
     Glue& glue = *reinterpret_cast<Object*>(w[1])->glue;
-    chain_state.Enter();
+    const bool chained = reinterpret_cast<t_perfroutine>(w[2]) == &Perform;
+    if (chained) chain_state.Enter();
     glue.driver.Run(glue.inlets.data(), glue.outlets.data());
-    if (reinterpret_cast<t_perfroutine>(w[2]) != &Perform) chain_state.Leave();
+    if (!chained) chain_state.Leave();
     return w + 2;
 }
 

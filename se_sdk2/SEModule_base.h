@@ -89,8 +89,22 @@ struct ProcessRoutineBinding<Routine> {
     }
 };
 
-// A routine reference for a member routine `void M::R(int32_t offset, int32_t count)`,
-// usable in constant tables: MakeProcessRoutine<&Module::RenderBlock>().
+// The plain entry of a member routine that sets its floating-point states itself: it gets
+// the host's state as the entry found it and must hand exactly that back before it returns
+// (se::HostSseState). For routines whose every computation runs under a switch of their
+// own, which then goes straight from the host's state and back.
+template <class M, void (M::*Routine)(int32_t, int32_t, const HostSseState&)>
+struct ProcessRoutineBinding<Routine> {
+    static void SE_CALL Entry(void* object, int32_t buffer_offset, int32_t sample_count) {
+        const HostSseState host;
+        M* module = static_cast<M*>(static_cast<SEModule_base*>(object));
+        (module->*Routine)(buffer_offset, sample_count, host);
+    }
+};
+
+// A routine reference for a member routine `void M::R(int32_t offset, int32_t count)` (or
+// one that also takes the host's state, above), usable in constant tables:
+// MakeProcessRoutine<&Module::RenderBlock>().
 template <auto Routine>
 constexpr ProcessRoutineRef MakeProcessRoutine() {
     return ProcessRoutineRef{&ProcessRoutineBinding<Routine>::Entry, 0, 0};

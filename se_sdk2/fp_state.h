@@ -22,12 +22,19 @@ inline constexpr uint16_t kModuleX87Control = 0x037F;
 // For the lifetime of the object the SSE unit computes in the module's state; afterwards the
 // host's state, its status flags included, is back exactly as it was. Every entry of the
 // framework through which the host calls module code holds one.
+// The bits of the SSE state that change results: the rounding field, flush-to-zero,
+// denormals-are-zero and the exception masks (the status flags below them do not).
+inline constexpr uint32_t kMxcsrControlBits = 0xFFC0;
+
 class SseState {
 public:
 #if defined(__SSE__)
+    // A host that computes in the module's state already (its flags aside) is not switched:
+    // reading the state costs less than setting it. The host's flags come back all the same.
     SseState() {
         asm volatile("stmxcsr %0" : "=m"(m_saved) : : "memory");
-        asm volatile("ldmxcsr %0" : : "m"(kModuleMxcsr) : "memory");
+        if ((m_saved & kMxcsrControlBits) != kModuleMxcsr)
+            asm volatile("ldmxcsr %0" : : "m"(kModuleMxcsr) : "memory");
     }
     ~SseState() { asm volatile("ldmxcsr %0" : : "m"(m_saved) : "memory"); }
 
@@ -51,6 +58,50 @@ private:
 public:
     SseState(const SseState&) = delete;
     SseState& operator=(const SseState&) = delete;
+};
+
+// The host's state as an entry found it, for a routine that sets the states it computes in
+// itself and goes back to this one itself: the oscillator's sample loops switch straight
+// from the host's state to their own rounding and straight back, one setting each way,
+// instead of passing through the module's state on the way in and out. Unlike SseState
+// it hands nothing back on its own: the routine that holds it sets the host's state again
+// with Restore() (or through a guard that does) once it has set any other.
+class HostSseState {
+public:
+#if defined(__SSE__)
+    HostSseState() { asm volatile("stmxcsr %0" : "=m"(m_saved) : : "memory"); }
+    // The module's state from here on, for arithmetic before the routine's own switch;
+    // nothing is set where the host's state computes the same.
+    void EnterModule() const {
+        if ((m_saved & kMxcsrControlBits) != kModuleMxcsr)
+            asm volatile("ldmxcsr %0" : : "m"(kModuleMxcsr) : "memory");
+    }
+    void Restore() const { asm volatile("ldmxcsr %0" : : "m"(m_saved) : "memory"); }
+    const uint32_t& Saved() const { return m_saved; }
+
+private:
+    uint32_t m_saved;
+#else
+    HostSseState() { std::fegetenv(&m_saved); }
+    void EnterModule() const {
+        std::fenv_t held;
+        std::feholdexcept(&held);
+        std::fesetround(FE_TONEAREST);
+        asm volatile("" : : : "memory");
+    }
+    void Restore() const {
+        asm volatile("" : : : "memory");
+        std::fesetenv(&m_saved);
+    }
+    const std::fenv_t& Saved() const { return m_saved; }
+
+private:
+    std::fenv_t m_saved;
+#endif
+
+public:
+    HostSseState(const HostSseState&) = delete;
+    HostSseState& operator=(const HostSseState&) = delete;
 };
 
 // Stands for a state switch where none is needed.

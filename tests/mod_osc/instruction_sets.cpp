@@ -92,9 +92,9 @@ Result Render(const Increment& increment, const Phase& phase) {
     for (float* out : {r.out.data(), r.out.data() + kCount}) {
         Shape shape(context);
         if constexpr (kAvx2Copy) {
-            r.phase = RenderLoopAvx2(increment, shape, phase, out, kCount, r.phase);
+            r.phase = RenderLoopAvx2(increment, shape, phase, out, kCount, r.phase, se::HostSseState());
         } else {
-            r.phase = RenderLoop(increment, shape, phase, out, kCount, r.phase);
+            r.phase = RenderLoop(increment, shape, phase, out, kCount, r.phase, se::HostSseState());
         }
     }
     return r;

@@ -245,7 +245,7 @@ double ShapeAt(double x, float p = 0.0f) {
     context.sine = &Sine44k();
     Shape shape(context);
     float out = 0.0f;
-    RenderLoop(BlockIncrement{0.0}, shape, StaticPhase{p}, &out, 1, x);
+    RenderLoop(BlockIncrement{0.0}, shape, StaticPhase{p}, &out, 1, x, se::HostSseState());
     return out;
 }
 
@@ -255,7 +255,7 @@ double ShapeAtStreaming(double x, float p) {
     context.sine = &Sine44k();
     Shape shape(context);
     float out = 0.0f;
-    RenderLoop(BlockIncrement{0.0}, shape, StreamingPhase{&p}, &out, 1, x);
+    RenderLoop(BlockIncrement{0.0}, shape, StreamingPhase{&p}, &out, 1, x, se::HostSseState());
     return out;
 }
 
@@ -341,14 +341,14 @@ TEST(OscRenderLoop, StepsAfterEachSampleAndWrapsOnce) {
     ShapeContext context;
     Saw saw(context);
     float out[4];
-    const double up = RenderLoop(BlockIncrement{0.3}, saw, StaticPhase{0.0f}, out, 4, 0.0);
+    const double up = RenderLoop(BlockIncrement{0.3}, saw, StaticPhase{0.0f}, out, 4, 0.0, se::HostSseState());
     EXPECT_NEAR(up, 0.2, 1e-12);
     const std::vector<float> rising(out, out + 4);
     EXPECT_NEAR(rising[0], -0.5, 1e-7);
     EXPECT_NEAR(rising[1], -0.2, 1e-7);
     EXPECT_NEAR(rising[2], 0.1, 1e-7);
     EXPECT_NEAR(rising[3], 0.4, 1e-7);
-    const double down = RenderLoop(BlockIncrement{-0.3}, saw, StaticPhase{0.0f}, out, 4, 0.1);
+    const double down = RenderLoop(BlockIncrement{-0.3}, saw, StaticPhase{0.0f}, out, 4, 0.1, se::HostSseState());
     EXPECT_NEAR(down, 0.9, 1e-12);
     EXPECT_NEAR(out[0], -0.4, 1e-7);
     EXPECT_NEAR(out[1], 0.3, 1e-7);
@@ -363,33 +363,46 @@ TEST(OscRenderLoop, AStaticPhaseNeverReachesTheStoredPhase) {
         Sine sine(context);
         Tri tri(context);
         float out[16];
-        EXPECT_NEAR(RenderLoop(BlockIncrement{0.07}, sine, StaticPhase{p}, out, 16, 0.4), 0.52, 1e-12) << p;
-        EXPECT_NEAR(RenderLoop(BlockIncrement{0.07}, tri, StaticPhase{p}, out, 16, 0.4), 0.52, 1e-12) << p;
+        EXPECT_NEAR(RenderLoop(BlockIncrement{0.07}, sine, StaticPhase{p}, out, 16, 0.4, se::HostSseState()), 0.52, 1e-12) << p;
+        EXPECT_NEAR(RenderLoop(BlockIncrement{0.07}, tri, StaticPhase{p}, out, 16, 0.4, se::HostSseState()), 0.52, 1e-12) << p;
     }
 }
 
-// A loop runs inside an entry of the framework, which sets the module's state and hands
-// the host's back: the loop leaves the module's state, and the host gets its own back
-// exactly, with nothing of the loop's rounding or flags in it.
-TEST(OscRenderLoop, LeavesTheModulesStateAndTheHostGetsItsOwnBack) {
+// A routine's entry reads the host's state and the loop switches straight from it to its
+// own rounding and back: the host gets its own state back exactly, its flags included and
+// nothing of the loop's rounding or flags in it, whatever rounding, flush-to-zero or
+// denormals-are-zero it had; and the samples are the module's.
+TEST(OscRenderLoop, HandsTheHostsStateBackExactly) {
     const unsigned int saved = _mm_getcsr();
     ShapeContext context;
-    for (unsigned int rounding : {_MM_ROUND_NEAREST, _MM_ROUND_UP}) {
-        const unsigned int host = (saved & ~_MM_ROUND_MASK & ~_MM_EXCEPT_MASK) | rounding;
-        _mm_setcsr(host);
-        float out[8];
-        {
-            const se::SseState entry;
+    for (unsigned int rounding : {_MM_ROUND_NEAREST, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
+        for (unsigned int extra : {0u, 0x8040u /* flush-to-zero, denormals-are-zero */, 0x0021u /* flags */}) {
+            const unsigned int host = (saved & ~_MM_ROUND_MASK & ~_MM_EXCEPT_MASK & ~0x8040u) | rounding | extra;
+            _mm_setcsr(host);
+            float out[8];
             Pulse pulse(context);
             const float nan = std::numeric_limits<float>::quiet_NaN();
             const float width[8] = {0.0f, nan, 0.0f, -nan, 0.0f, 0.0f, 0.0f, 0.0f};
-            RenderLoop(BlockIncrement{0.3}, pulse, StreamingPhase{width}, out, 8, 0.25);
-            // Comparing the NaN widths raised the invalid flag inside the loop.
-            EXPECT_EQ(_mm_getcsr(), se::kModuleMxcsr) << rounding;
+            // Comparing the NaN widths raises the invalid flag inside the loop.
+            RenderLoop(BlockIncrement{0.3}, pulse, StreamingPhase{width}, out, 8, 0.25, se::HostSseState());
+            EXPECT_EQ(_mm_getcsr(), host) << rounding << " " << extra;
+            EXPECT_EQ(out[2], -0.5f);  // 0.25 + 2 x 0.3 = 0.85: past the half cycle
         }
-        EXPECT_EQ(_mm_getcsr(), host) << rounding;
-        EXPECT_EQ(out[2], -0.5f);  // 0.25 + 2 x 0.3 = 0.85: past the half cycle
     }
+    _mm_setcsr(saved);
+}
+
+// Inside an entry of the framework, which has set the module's state, a loop made with
+// the default FloorRounding leaves the module's state.
+TEST(OscRenderLoop, FloorRoundingLeavesTheModulesState) {
+    const unsigned int saved = _mm_getcsr();
+    _mm_setcsr((saved & ~_MM_ROUND_MASK) | _MM_ROUND_UP);
+    {
+        const se::SseState entry;
+        { const FloorRounding rounding; }
+        EXPECT_EQ(_mm_getcsr() & se::kMxcsrControlBits, se::kModuleMxcsr);
+    }
+    EXPECT_EQ(_mm_getcsr(), (saved & ~_MM_ROUND_MASK) | _MM_ROUND_UP);
     _mm_setcsr(saved);
 }
 

@@ -1,6 +1,8 @@
 // The host side of one audio-side object: buffers, clock, events, process calls, call log.
 #include "host/instance.h"
 
+#include "host/names.h"
+
 #include <locale.h>
 
 #include <algorithm>
@@ -217,7 +219,7 @@ void Instance::SendEvent(HostEvent event) {
 void Instance::StartBlock() { m_block_start = m_clock; }
 
 void Instance::RefuseProcess(int32_t count, int32_t offset) const {
-    throw LoadError("process call of " + std::to_string(count) + " samples at offset " + std::to_string(offset) +
+    throw LoadError("process call of " + Counted(count, "sample") + " at offset " + std::to_string(offset) +
                     " does not fit a block of " + std::to_string(m_block_size));
 }
 

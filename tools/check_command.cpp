@@ -1,8 +1,8 @@
 // modhost check: reads and opens a patch as `render` would, without rendering anything.
 #include <iostream>
 
+#include "host/names.h"
 #include "tools/commands.h"
-#include "tools/counted.h"
 #include "tools/patch_options.h"
 
 namespace modhost::tool {

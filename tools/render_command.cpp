@@ -2,13 +2,13 @@
 #include <iostream>
 #include <memory>
 
+#include "host/names.h"
 #include "host/patch/file.h"
 #include "host/render/render.h"
 #include "host/render/cleanup.h"
 #include "host/render/outputs.h"
 #include "host/render/signal_check.h"
 #include "tools/commands.h"
-#include "tools/counted.h"
 #include "tools/option_checks.h"
 #include "tools/patch_options.h"
 #include "tools/render_progress.h"

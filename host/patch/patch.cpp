@@ -1,6 +1,8 @@
 // The patch level of the host: connections, values, timed changes, events and sleep.
 #include "host/patch/patch.h"
 
+#include "host/names.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -442,7 +444,7 @@ void Patch::DeliverInitialStatus(Node& n) {
 void Patch::RenderBlock(int32_t count) {
     if (!m_opened) throw PatchError("the patch is not open");
     if (count < 1 || count > m_block_size)
-        throw PatchError("a block of " + std::to_string(count) + " samples does not fit the block size " +
+        throw PatchError("a block of " + Counted(count, "sample") + " does not fit the block size " +
                          std::to_string(m_block_size));
     const int64_t end = m_clock + count;
     for (int node : m_order) {

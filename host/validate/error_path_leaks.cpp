@@ -4,6 +4,7 @@
 // that retries a failing patch, or loads older patches, over and over.
 #include <limits>
 
+#include "host/names.h"
 #include "host/validate/checks.h"
 #include "host/validate/heap_growth.h"
 
@@ -59,7 +60,7 @@ void CheckErrorPathLeaks(CheckContext& context) {
             change.choice = static_cast<int16_t>(count + 1);
             refused.Add(change);
             const std::string given = "given " + pins.Name(pin) + " = " + std::to_string(outside) + ", then " +
-                                      std::to_string(count + 1) + ", outside its " + std::to_string(count) + " choices,";
+                                      std::to_string(count + 1) + ", outside its " + Counted(count, "choice") + ",";
             RequireNoGrowth(HeapGrowthPerCycle([&] {
                                 context.Announce(probe, refused, given + " run and closed");
                                 Driver driver(context.library);

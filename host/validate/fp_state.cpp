@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "host/names.h"
 #include "host/validate/checks.h"
 #include "host/validate/crash_report.h"
 
@@ -174,7 +175,7 @@ void Life(CheckContext& context, const HostState& host, const std::vector<int16_
         for (int32_t done = 0; done < block;) {
             const int32_t count = 1 + context.random.Below(block - done);
             instance.Process(count);
-            Require(host, "the process routine, for " + std::to_string(count) + " samples at clock " +
+            Require(host, "the process routine, for " + Counted(count, "sample") + " at clock " +
                               std::to_string(instance.Clock() - count));
             done += count;
         }

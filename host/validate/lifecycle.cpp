@@ -3,6 +3,7 @@
 // does not change once an object exists or opens; closing an object frees what it took.
 #include <sstream>
 
+#include "host/names.h"
 #include "host/validate/checks.h"
 #include "host/validate/heap_growth.h"
 
@@ -78,7 +79,7 @@ std::vector<PinDescription> Describe(Instance& instance) {
 void RequireSameDescriptions(const std::vector<PinDescription>& before, const std::vector<PinDescription>& after,
                              bool same_object, const std::string& when) {
     if (before.size() != after.size())
-        throw CheckFailure("the module describes " + std::to_string(before.size()) + " pins at first and " +
+        throw CheckFailure("the module describes " + Counted(static_cast<int64_t>(before.size()), "pin") + " at first and " +
                            std::to_string(after.size()) + " " + when);
     for (size_t k = 0; k < before.size(); ++k) {
         const PinDescription& a = before[k];

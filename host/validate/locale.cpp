@@ -5,6 +5,7 @@
 // there.
 #include <locale.h>
 
+#include "host/names.h"
 #include "host/validate/checks.h"
 #include "host/validate/comma_locale.h"
 
@@ -48,8 +49,9 @@ void RequireSameTexts(const Texts& plain, const Texts& comma, const std::string&
             throw CheckFailure("under the locale " + locale + " the module's " + kProperties[k] + " is \"" +
                                comma.properties[k] + "\" instead of \"" + plain.properties[k] + "\"");
     if (plain.pins.size() != comma.pins.size())
-        throw CheckFailure("under the locale " + locale + " the module describes " + std::to_string(comma.pins.size()) +
-                           " pins instead of " + std::to_string(plain.pins.size()));
+        throw CheckFailure("under the locale " + locale + " the module describes " +
+                           Counted(static_cast<int64_t>(comma.pins.size()), "pin") + " instead of " +
+                           std::to_string(plain.pins.size()));
     for (size_t k = 0; k < plain.pins.size(); ++k) {
         const PinDescription& a = plain.pins[k];
         const PinDescription& b = comma.pins[k];

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 
+#include "host/names.h"
 #include "host/validate/checks.h"
 #include "host/validate/output_levels.h"
 
@@ -145,7 +146,7 @@ void CheckChoicesOutOfList(CheckContext& context) {
                 }
                 if (!listed_finite) continue;
                 const std::string what = pins.Name(pin) + " = " + std::to_string(value) + ", outside its " +
-                                         std::to_string(count) + " choices";
+                                         Counted(count, "choice");
                 const Scenario changed = with_choice(static_cast<int16_t>(value));
                 context.Announce(driver, changed, what);
                 RequireFiniteOutput(pins, driver.Play(changed), what + ", where every listed choice gives finite samples");

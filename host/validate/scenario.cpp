@@ -2,6 +2,8 @@
 // calls cut as the scenario says, and the host's watch on every call the module makes.
 #include "host/validate/scenario.h"
 
+#include "host/names.h"
+
 #include <dlfcn.h>
 #include <xmmintrin.h>
 
@@ -396,7 +398,7 @@ void Driver::SendStatus(int32_t pin, int32_t status, Run& run) {
 void Driver::NoteRealtimeFault(const std::string& where, Run& run) {
     size_t bytes = 0;
     const char* call = modhost_watch_violation(&bytes);
-    run.realtime_fault = std::string(call) + (bytes > 0 ? " of " + std::to_string(bytes) + " bytes" : "") +
+    run.realtime_fault = std::string(call) + (bytes > 0 ? " of " + Counted(static_cast<int64_t>(bytes), "byte") : "") +
                          " in " + where;
 }
 

@@ -34,20 +34,18 @@ TEST(InstanceMisuse, IsRefusedBeforeTheModuleSeesIt) {
     instance.Process(5);
     EXPECT_THROW(instance.Process(4), modhost::LoadError);  // 5 + 4 samples overrun the block
     // The refusal counts in the right number, a single sample included.
+    auto refusal = [&](int32_t count) -> std::string {
+        try {
+            instance.Process(count);
+        } catch (const modhost::LoadError& error) {
+            return error.what();
+        }
+        return "not refused";
+    };
     instance.Process(2);
-    try {
-        instance.Process(2);
-        ADD_FAILURE() << "7 + 2 samples overrun the block";
-    } catch (const modhost::LoadError& error) {
-        EXPECT_STREQ(error.what(), "process call of 2 samples at offset 7 does not fit a block of 8");
-    }
+    EXPECT_EQ(refusal(2), "process call of 2 samples at offset 7 does not fit a block of 8");
     instance.Process(1);
-    try {
-        instance.Process(1);
-        ADD_FAILURE() << "a sample at offset 8 lies past the block";
-    } catch (const modhost::LoadError& error) {
-        EXPECT_STREQ(error.what(), "process call of 1 sample at offset 8 does not fit a block of 8");
-    }
+    EXPECT_EQ(refusal(1), "process call of 1 sample at offset 8 does not fit a block of 8");
     instance.Close();
     EXPECT_THROW(instance.Dispatch(MD_RESET), modhost::LoadError);
 }

@@ -27,19 +27,9 @@ const char* const kCommaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8",
                                      "it_IT.UTF-8", "nl_NL.UTF-8", "pt_BR.UTF-8", "ru_RU.UTF-8", "de_DE",
                                      "fr_FR", "de_DE@euro"};
 
-// What localedef makes, from the sources of the locales package.
-constexpr const char* kMadeLocale = "de_DE.UTF-8";
 constexpr const char* kLocaledefCommand = "localedef -i de_DE -f UTF-8";
 // A localedef still running after this long is taken to hang; it takes about 2 s.
 constexpr auto kLocaledefLimit = std::chrono::seconds(120);
-
-locale_t OpenCommaLocale(const char* name) {
-    locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
-    if (locale == nullptr) return nullptr;
-    if (std::strcmp(nl_langinfo_l(RADIXCHAR, locale), ",") == 0) return locale;
-    freelocale(locale);
-    return nullptr;
-}
 
 // A directory only this user may enter, removed with what it holds at the end of the scope.
 class PrivateDirectory {
@@ -65,9 +55,55 @@ private:
     std::string m_error;
 };
 
-// Runs localedef, found on PATH, on fixed arguments and the target directory, with no
-// shell and its output thrown away. Nothing when it ended well, else what went wrong.
-std::string RunLocaledef(std::string target, const Reporter& reporter) {
+CommaLocale MakeCommaLocale(const Reporter& reporter) {
+    const std::string missing = "no locale with a decimal comma is installed on this machine and none could be made: ";
+    const std::string remedy = "; the machine lacks it, not the module: Debian's locales package gives localedef "
+                               "and the sources it needs";
+    reporter.Scenario(std::string("making a locale with a decimal comma: ") + kLocaledefCommand);
+    const PrivateDirectory directory;
+    if (directory.Path().empty()) return {nullptr, "", missing + directory.Error() + remedy};
+    // A sign of life to the parent, so that a slow localedef on a busy machine is not a hang.
+    const std::string made = RunLocaledef(directory.Path() + "/" + kMadeCommaLocale, [&] {
+        reporter.Scenario(std::string("making a locale with a decimal comma: ") + kLocaledefCommand);
+    });
+    // The C library reads LOCPATH at each newlocale and keeps the files it has loaded, so
+    // the variable and the directory may go as soon as the locale is open.
+    const char* before = std::getenv("LOCPATH");
+    const std::optional<std::string> previous = before == nullptr ? std::nullopt : std::optional<std::string>(before);
+    setenv("LOCPATH", directory.Path().c_str(), 1);
+    locale_t locale = OpenCommaLocale(kMadeCommaLocale);
+    if (previous) setenv("LOCPATH", previous->c_str(), 1);
+    else unsetenv("LOCPATH");
+    if (locale != nullptr) return {locale, kMadeCommaLocale, ""};
+    return {nullptr, "", missing + (made.empty() ? "localedef made no " + std::string(kMadeCommaLocale) +
+                                                       " locale with a decimal comma"
+                                                 : made) +
+                             remedy};
+}
+
+CommaLocale FindOrMakeCommaLocale(const Reporter& reporter) {
+    reporter.Scenario("looking for a locale with a decimal comma");
+    for (const char* name : kCommaLocales)
+        if (locale_t locale = OpenCommaLocale(name)) return {locale, name, ""};
+    return MakeCommaLocale(reporter);
+}
+
+}  // namespace
+
+const CommaLocale& ProcessCommaLocale(const Reporter& reporter) {
+    static const CommaLocale comma = FindOrMakeCommaLocale(reporter);
+    return comma;
+}
+
+locale_t OpenCommaLocale(const char* name) {
+    locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
+    if (locale == nullptr) return nullptr;
+    if (std::strcmp(nl_langinfo_l(RADIXCHAR, locale), ",") == 0) return locale;
+    freelocale(locale);
+    return nullptr;
+}
+
+std::string RunLocaledef(std::string target, const std::function<void()>& alive) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -100,9 +136,8 @@ std::string RunLocaledef(std::string target, const Reporter& reporter) {
             }
             return "localedef did not finish within 120 s";
         }
-        // A sign of life to the parent, so that a slow localedef on a busy machine is not a hang.
         if (now - announced >= std::chrono::seconds(1)) {
-            reporter.Scenario(std::string("making a locale with a decimal comma: ") + kLocaledefCommand);
+            alive();
             announced = now;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -111,43 +146,6 @@ std::string RunLocaledef(std::string target, const Reporter& reporter) {
     if (WIFEXITED(status))
         return std::string(kLocaledefCommand) + " ended with exit status " + std::to_string(WEXITSTATUS(status));
     return std::string(kLocaledefCommand) + " was ended by signal " + std::to_string(WTERMSIG(status));
-}
-
-CommaLocale MakeCommaLocale(const Reporter& reporter) {
-    const std::string missing = "no locale with a decimal comma is installed on this machine and none could be made: ";
-    const std::string remedy = "; the machine lacks it, not the module: Debian's locales package gives localedef "
-                               "and the sources it needs";
-    reporter.Scenario(std::string("making a locale with a decimal comma: ") + kLocaledefCommand);
-    const PrivateDirectory directory;
-    if (directory.Path().empty()) return {nullptr, "", missing + directory.Error() + remedy};
-    const std::string made = RunLocaledef(directory.Path() + "/" + kMadeLocale, reporter);
-    // The C library reads LOCPATH at each newlocale and keeps the files it has loaded, so
-    // the variable and the directory may go as soon as the locale is open.
-    const char* before = std::getenv("LOCPATH");
-    const std::optional<std::string> previous = before == nullptr ? std::nullopt : std::optional<std::string>(before);
-    setenv("LOCPATH", directory.Path().c_str(), 1);
-    locale_t locale = OpenCommaLocale(kMadeLocale);
-    if (previous) setenv("LOCPATH", previous->c_str(), 1);
-    else unsetenv("LOCPATH");
-    if (locale != nullptr) return {locale, kMadeLocale, ""};
-    return {nullptr, "", missing + (made.empty() ? "localedef made no " + std::string(kMadeLocale) +
-                                                       " locale with a decimal comma"
-                                                 : made) +
-                             remedy};
-}
-
-CommaLocale FindOrMakeCommaLocale(const Reporter& reporter) {
-    reporter.Scenario("looking for a locale with a decimal comma");
-    for (const char* name : kCommaLocales)
-        if (locale_t locale = OpenCommaLocale(name)) return {locale, name, ""};
-    return MakeCommaLocale(reporter);
-}
-
-}  // namespace
-
-const CommaLocale& ProcessCommaLocale(const Reporter& reporter) {
-    static const CommaLocale comma = FindOrMakeCommaLocale(reporter);
-    return comma;
 }
 
 }  // namespace modhost::validate

@@ -1,45 +1,44 @@
 // The validate tests run the locale check: where the machine has no locale with a decimal
-// comma, one is made under the build tree and named to the validator by LOCPATH.
+// comma, one is made under the build tree, once for every test process, and named to the
+// validator by LOCPATH, so that no check process has to make its own.
 #include <gtest/gtest.h>
-#include <langinfo.h>
 #include <locale.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "host/validate/comma_locale.h"
 
 namespace {
 
-constexpr const char* kLocale = "de_DE.UTF-8";
-
-bool HasCommaLocale() {
-    locale_t locale = newlocale(LC_ALL_MASK, kLocale, nullptr);
-    if (locale == nullptr) return false;
-    const bool comma = std::strcmp(nl_langinfo_l(RADIXCHAR, locale), ",") == 0;
-    freelocale(locale);
-    return comma;
-}
+using modhost::validate::kMadeCommaLocale;
 
 class CommaLocale : public testing::Environment {
 public:
     void SetUp() override {
-        if (HasCommaLocale()) return;
-        const std::string directory = VALIDATE_LOCALE_DIR;
+        if (locale_t installed = modhost::validate::OpenCommaLocale(kMadeCommaLocale)) {
+            freelocale(installed);
+            return;
+        }
+        const std::filesystem::path directory = VALIDATE_LOCALE_DIR;
         setenv("LOCPATH", directory.c_str(), 1);
         // Told by its files: the C library keeps what it reads under LOCPATH to the end.
-        const std::string numeric = directory + "/" + kLocale + "/LC_NUMERIC";
+        const std::filesystem::path numeric = directory / kMadeCommaLocale / "LC_NUMERIC";
         if (access(numeric.c_str(), R_OK) == 0) return;
-        // Made aside and renamed into place, since the tests run in parallel processes.
-        const std::string made = directory + ".making." + std::to_string(getpid());
-        const std::string command = "mkdir -p '" + made + "' && localedef -i de_DE -f UTF-8 '" + made + "/" + kLocale +
-                                    "' >/dev/null 2>&1; mkdir -p '" + directory + "' && mv -T '" + made + "/" + kLocale +
-                                    "' '" + directory + "/" + kLocale + "' 2>/dev/null; rm -rf '" + made + "'";
-        const int ignored = std::system(command.c_str());
-        (void)ignored;
-        ASSERT_EQ(access(numeric.c_str(), R_OK), 0) << "no locale " << kLocale << " could be made in " << directory
-                                      << " (localedef and the locales package's sources are needed)";
+        // Made aside and renamed into place, since the tests run in parallel processes: the
+        // first rename wins, a later one finds the locale there and fails harmlessly.
+        const std::filesystem::path made = directory.string() + ".making." + std::to_string(getpid());
+        std::error_code ignored;
+        std::filesystem::create_directories(made, ignored);
+        std::filesystem::create_directories(directory, ignored);
+        const std::string error = modhost::validate::RunLocaledef((made / kMadeCommaLocale).string(), [] {});
+        std::filesystem::rename(made / kMadeCommaLocale, directory / kMadeCommaLocale, ignored);
+        std::filesystem::remove_all(made, ignored);
+        ASSERT_EQ(access(numeric.c_str(), R_OK), 0)
+            << "no locale " << kMadeCommaLocale << " could be made in " << directory << ": " << error
+            << " (localedef and the locales package's sources are needed)";
     }
 };
 

@@ -13,51 +13,17 @@ namespace {
 
 constexpr FpState kDefaultState = {0x037F, 0, 0x1F80};
 
-constexpr uint16_t kX87FlagBits = 0x7F;  // the exception flags and the stack fault
 constexpr uint16_t kX87Masks = 0x3F;
 constexpr uint32_t kMxcsrMasks = 0x1F80;
-constexpr int kX87StatusWord = 1;  // in the 28-byte environment: control, status, tags, ...
 
 #if defined(__i386__) || defined(__x86_64__)
-// Every instruction here is a non-waiting one: a flag left raised never traps while the
-// state is read or replaced.
-void SaveX87(uint32_t (&env)[7]) { asm volatile("fnstenv %0" : "=m"(env) : : "memory"); }
-void LoadX87(const uint32_t (&env)[7]) { asm volatile("fldenv %0" : : "m"(env) : "memory"); }
-uint32_t ReadMxcsr() {
-    uint32_t mxcsr;
-    asm volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
-    return mxcsr;
-}
-void WriteMxcsr(uint32_t mxcsr) { asm volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory"); }
-
-FpState ReadState() {
-    FpState state;
-    uint16_t status;
-    asm volatile("fnstcw %0" : "=m"(state.x87_control) : : "memory");
-    asm volatile("fnstsw %0" : "=m"(status) : : "memory");
-    state.x87_flags = status & kX87FlagBits;
-    state.mxcsr = ReadMxcsr();
-    return state;
-}
-
-// `state` over the environment the fuzzer keeps (its tags and stack as they are).
-void LoadState(const FpState& state, const uint32_t (&own)[7]) {
-    uint32_t env[7];
-    for (int i = 0; i < 7; ++i) env[i] = own[i];
-    env[0] = (env[0] & 0xFFFF0000u) | state.x87_control;
-    env[kX87StatusWord] = (env[kX87StatusWord] & ~uint32_t{0xFF}) | state.x87_flags;
-    LoadX87(env);
-    WriteMxcsr(state.mxcsr);
-}
+FpState ReadState() { return modhost::ReadFpRegisters(); }
+void LoadState(const FpState& state) { modhost::LoadFpRegisters(state); }
 #else
 // No x87 and no MXCSR: the calls run in the fuzzer's own state, and only the samples are
 // compared.
-void SaveX87(uint32_t (&)[7]) {}
-void LoadX87(const uint32_t (&)[7]) {}
-uint32_t ReadMxcsr() { return 0; }
-void WriteMxcsr(uint32_t) {}
 FpState ReadState() { return kDefaultState; }
-void LoadState(const FpState&, const uint32_t (&)[7]) {}
+void LoadState(const FpState&) {}
 #endif
 
 uint64_t NextRandom(uint64_t& state) {
@@ -113,15 +79,13 @@ void HostFpStates::StartVaried(uint64_t seed) {
 
 void HostFpStates::Enter() {
     m_call = m_varied ? RandomState(m_random) : kDefaultState;
-    m_own_mxcsr = ReadMxcsr();
-    SaveX87(m_own_x87);
-    LoadState(m_call, m_own_x87);
+    m_own = ReadState();
+    LoadState(m_call);
 }
 
 void HostFpStates::Leave(const char* what) {
     const FpState after = ReadState();
-    LoadX87(m_own_x87);
-    WriteMxcsr(m_own_mxcsr);
+    LoadState(m_own);
     if (after.x87_control != m_call.x87_control || after.x87_flags != m_call.x87_flags ||
         after.mxcsr != m_call.mxcsr)
         Broken(std::string(what) + " made in " + Describe(m_call) + " handed back " + Describe(after));

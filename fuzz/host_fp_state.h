@@ -9,13 +9,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "host/fp_registers.h"
+
 namespace fuzz {
 
-struct FpState {
-    uint16_t x87_control;
-    uint16_t x87_flags;  // the exception and stack-fault flags of the x87 status word
-    uint32_t mxcsr;      // its own flags included
-};
+using FpState = modhost::FpRegisters;
 
 class HostFpStates {
 public:
@@ -58,8 +56,7 @@ private:
     bool m_varied = false;
     uint64_t m_random = 0;
     FpState m_call{};            // the state of the call under way
-    uint32_t m_own_mxcsr = 0;    // the fuzzer's own state around it:
-    uint32_t m_own_x87[7]{};     // its MXCSR and its whole x87 environment
+    FpState m_own{};             // the fuzzer's own state around it
     std::vector<uint32_t> m_recorded;
     size_t m_compared = 0;
 };

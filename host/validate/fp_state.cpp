@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "host/fp_registers.h"
 #include "host/names.h"
 #include "host/validate/checks.h"
 #include "host/validate/crash_report.h"
@@ -18,40 +19,12 @@ namespace {
 constexpr uint16_t kX87Flags = 0x003F;   // invalid, denormal, divide, overflow, underflow, precision
 constexpr uint32_t kSseFlags = 0x003F;   // the same six, in the MXCSR
 
-struct FpState {
-    uint16_t x87_control;
-    uint16_t x87_status;
-    uint32_t mxcsr;
-};
-
-// The 28-byte protected-mode environment fnstenv stores and fldenv loads.
-struct X87Environment {
-    uint32_t words[7];
-};
-
-FpState Current() {
-    FpState state;
-    asm volatile("fnstcw %0" : "=m"(state.x87_control));
-    asm volatile("fnstsw %0" : "=m"(state.x87_status));
-    asm volatile("stmxcsr %0" : "=m"(state.mxcsr));
-    return state;
-}
-
-void Set(const FpState& state) {
-    X87Environment environment;
-    asm volatile("fnstenv %0" : "=m"(environment));
-    environment.words[0] = (environment.words[0] & 0xFFFF0000u) | state.x87_control;
-    environment.words[1] = (environment.words[1] & 0xFFFF0000u) | state.x87_status;
-    asm volatile("fldenv %0" : : "m"(environment));
-    asm volatile("ldmxcsr %0" : : "m"(state.mxcsr));
-}
-
 // States hosts leave their threads in: the power-on settings with every flag raised by
 // the host's own arithmetic; and flush-to-zero, denormals-are-zero, rounding toward zero
 // in both units and the x87 at 53 bits, as some hosts' runtimes set them, flags clear.
 struct HostState {
     const char* name;
-    FpState state;
+    FpRegisters state;
 };
 const HostState kHostStates[] = {
     {"the power-on settings, every status flag raised", {0x037F, kX87Flags, 0x1F80 | kSseFlags}},
@@ -88,8 +61,8 @@ std::string X87ControlBits(uint32_t bits) {
 
 // Fails when the call just made left the state otherwise than `host`.
 void Require(const HostState& host, const std::string& call) {
-    const FpState now = Current();
-    const FpState& want = host.state;
+    const FpRegisters now = ReadFpRegisters();
+    const FpRegisters& want = host.state;
     std::string fault;
     if (now.x87_control != want.x87_control)
         fault = "the x87 control word is " + Hex(now.x87_control) + " instead of " + Hex(want.x87_control) + " (" +
@@ -100,9 +73,9 @@ void Require(const HostState& host, const std::string& call) {
     else if ((want.mxcsr & kSseFlags & ~now.mxcsr) != 0)
         fault = "the MXCSR is " + Hex(now.mxcsr) + " instead of " + Hex(want.mxcsr) + " (" +
                 SseBits(want.mxcsr & kSseFlags & ~now.mxcsr) + " cleared)";
-    else if ((want.x87_status & kX87Flags & ~now.x87_status) != 0)
-        fault = "the x87 status word is " + Hex(now.x87_status) + ": exception flags " +
-                Hex(want.x87_status & kX87Flags & ~now.x87_status) + " the host had raised are cleared";
+    else if ((want.x87_flags & kX87Flags & ~now.x87_flags) != 0)
+        fault = "the x87 status flags are " + Hex(now.x87_flags) + ": exception flags " +
+                Hex(want.x87_flags & kX87Flags & ~now.x87_flags) + " the host had raised are cleared";
     if (fault.empty()) return;
     throw CheckFailure("after " + call + ", with the host's thread in " + host.name + ": " + fault);
 }
@@ -110,7 +83,7 @@ void Require(const HostState& host, const std::string& call) {
 // One object's life, from makeModule to MD_CLOSE, with the state checked after each call.
 void Life(CheckContext& context, const HostState& host, const std::vector<int16_t>& row) {
     ModuleProperties properties{};
-    Set(host.state);
+    LoadFpRegisters(host.state);
     context.library->GetModuleProperties()(0, &properties);
     Require(host, "getModuleProperties(0)");
     std::unique_ptr<Instance> made;
@@ -191,7 +164,7 @@ void Life(CheckContext& context, const HostState& host, const std::vector<int16_
 
 void CheckFpState(CheckContext& context) {
 #if defined(__i386__) || defined(__x86_64__)
-    const FpState before = Current();
+    const FpRegisters before = ReadFpRegisters();
     ModulePins pins;
     {
         Instance probe(context.library);
@@ -211,10 +184,10 @@ void CheckFpState(CheckContext& context) {
             }
         }
     } catch (...) {
-        Set(before);
+        LoadFpRegisters(before);
         throw;
     }
-    Set(before);
+    LoadFpRegisters(before);
 #else
     (void)context;
 #endif

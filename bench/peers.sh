@@ -93,47 +93,39 @@ pd_patch() {
 # The oscillator as a Pd external takes the voice's pitch in volts.
 pitch_argument() { echo "Pitch=$(volts "$1")V"; }
 
-# The modulated workload with the externals: per voice an LFO (Hz volt mode, 0.5 Hz) into
-# the Pitch inlet of a sine whose own Pitch is 0 V, as modhost's modulated patch has it.
-pd_external_modulated_patch() {
-    local k base
+# pd_chain_patch NAME OBJECT...: per voice the OBJECTs one into the next, the last into the
+# writesf~ inlet, into $work/pd_NAME.pd.
+pd_chain_patch() {
+    local name=$1 k i base object
+    shift
+    local length=$#
     {
         pd_frame
         for ((k = 0; k < voices; ++k)); do
-            echo "#X obj 10 $((130 + 2 * k)) mod_osc~ Waveform=Sine Pitch_Volt_Mode=Hz Pitch=0.5V;"
-            echo "#X obj 10 $((131 + 2 * k)) mod_osc~ Waveform=Sine Pitch=0;"
+            i=0
+            for object in "$@"; do
+                echo "#X obj 10 $((130 + length * k + i)) $object;"
+                i=$((i + 1))
+            done
         done
         pd_frame_connections
         for ((k = 0; k < voices; ++k)); do
-            base=$((6 + 2 * k))
-            echo "#X connect $base 0 $((base + 1)) 0;"
-            echo "#X connect $((base + 1)) 0 4 0;"
+            base=$((6 + length * k))
+            for ((i = 0; i + 1 < length; ++i)); do echo "#X connect $((base + i)) 0 $((base + i + 1)) 0;"; done
+            echo "#X connect $((base + length - 1)) 0 4 0;"
         done
-    } >"$work/pd_mod_osc_modulated.pd"
+    } >"$work/pd_$name.pd"
+}
+
+# The modulated workload with the externals: per voice an LFO (Hz volt mode, 0.5 Hz) into
+# the Pitch inlet of a sine whose own Pitch is 0 V, as modhost's modulated patch has it.
+pd_external_modulated_patch() {
+    pd_chain_patch mod_osc_modulated "mod_osc~ Waveform=Sine Pitch_Volt_Mode=Hz Pitch=0.5V" "mod_osc~ Waveform=Sine Pitch=0"
 }
 
 # osc~ 0.5 -> *~ 60 -> +~ 69 -> mtof~ -> osc~ per voice: +-5 octaves around 440 Hz.
 pd_modulated_patch() {
-    local k base
-    {
-        pd_frame
-        for ((k = 0; k < voices; ++k)); do
-            echo "#X obj 10 $((130 + 5 * k)) osc~ 0.5;"
-            echo "#X obj 10 $((131 + 5 * k)) *~ 60;"
-            echo "#X obj 10 $((132 + 5 * k)) +~ 69;"
-            echo "#X obj 10 $((133 + 5 * k)) mtof~;"
-            echo "#X obj 10 $((134 + 5 * k)) osc~;"
-        done
-        pd_frame_connections
-        for ((k = 0; k < voices; ++k)); do
-            base=$((6 + 5 * k))
-            echo "#X connect $base 0 $((base + 1)) 0;"
-            echo "#X connect $((base + 1)) 0 $((base + 2)) 0;"
-            echo "#X connect $((base + 2)) 0 $((base + 3)) 0;"
-            echo "#X connect $((base + 3)) 0 $((base + 4)) 0;"
-            echo "#X connect $((base + 4)) 0 4 0;"
-        done
-    } >"$work/pd_modulated.pd"
+    pd_chain_patch modulated "osc~ 0.5" "*~ 60" "+~ 69" "mtof~" "osc~"
 }
 
 csound_files() {  # csound_files NAME OPCODE_LINE
